@@ -127,8 +127,9 @@ describe("mixFill", () => {
     ).getChannelData(0);
     expect(final[0.9 * RATE]).toBeCloseTo(0.5, 6);
     expect(peakOf(final, RATE)).toBe(0);
-    // Constant audio is near silence to the fade chooser: a 2 ms raised-cosine fade.
-    expect(final[RATE - 0.001 * RATE]).toBeCloseTo(0.25, 2);
+    // Steady audio has no crossings to time a fade by: the longest fade, 30 ms, halfway at 15 ms.
+    expect(final[RATE - 0.015 * RATE]).toBeCloseTo(0.25, 3);
+    expect(final[RATE - 0.031 * RATE]).toBeCloseTo(0.5, 6);
   });
 
   test.each([
@@ -202,7 +203,8 @@ describe("assemblePhrase", () => {
     const phrase = assemblePhrase(bar, mixFill(bar, plan), plan);
     expect(phrase.numberOfChannels).toBe(2);
     expect(phrase.length).toBe(4 * RATE);
-    expect(phrase.getChannelData(1)).toEqual(phrase.getChannelData(0));
+    const [left, right] = [phrase.getChannelData(0), phrase.getChannelData(1)];
+    expect(left.every((value, n) => value === right[n])).toBe(true);
     expect(peakOf(phrase.getChannelData(0))).toBeGreaterThan(0.5);
   });
 
@@ -229,7 +231,8 @@ describe("assemblePhrase", () => {
       loop,
     );
     const phrase = assemblePhrase(loop, mixFill(loop, plan), plan).getChannelData(0);
-    expect(soundingRange(phrase)[1]).toBe(Math.round(1.979 * RATE) - 1);
+    expect(phrase[Math.round(1.94 * RATE)]).toBeCloseTo(0.5, 6);
+    expect(peakOf(phrase, Math.round(1.979 * RATE))).toBe(0);
   });
 
   test("a phrase above full scale is scaled as a whole to 0.99", () => {

@@ -1,0 +1,87 @@
+/**
+ * The two-bar phrase the user auditions and exports: the bar once (pass 1), then the rendered
+ * bar-with-fill (pass 2), each copy faded at its cuts with lengths chosen from its own audio.
+ */
+import { makeAudioData, type AudioData } from "./audioData.ts";
+import { fadeInLength, fadeOutLength } from "./cutFades.ts";
+import type { FillRender } from "./fillTypes.ts";
+import { PEAK_CEILING } from "./renderFill.ts";
+
+/** On a cut bar, pass 1 rings this far past its playable end into pass 2. */
+const PASS_ONE_RING_SEC = 0.12;
+/** Channels of every phrase: a mono loop fills both. */
+const PHRASE_CHANNELS = 2;
+
+/**
+ * A copy of frames ⌊from × r⌋ .. max(that + 1, min(length, ⌈to × r⌉)) − 1 of every channel.
+ * Frames past the source's end (a cut starting beyond it) are silent.
+ */
+export function cutBuffer(buffer: AudioData, fromSec: number, toSec: number): AudioData {
+  const rate = buffer.sampleRate;
+  const first = Math.max(0, Math.floor(fromSec * rate));
+  const end = Math.max(first + 1, Math.min(buffer.length, Math.ceil(toSec * rate)));
+  const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) => {
+    const out = new Float32Array(end - first);
+    out.set(buffer.getChannelData(c).subarray(first, end));
+    return out;
+  });
+  return makeAudioData(channels, rate);
+}
+
+/**
+ * Adds `count` frames of `source` at `at` into `out`, faded in and out with raised-cosine fades
+ * whose lengths come from the source channel itself (at most half the copy each).
+ */
+function addFaded(
+  out: Float32Array,
+  source: Float32Array,
+  at: number,
+  count: number,
+  rate: number,
+): void {
+  if (count <= 0) return;
+  const fadeIn = Math.min(Math.round(fadeInLength(source, rate) * rate), Math.floor(count / 2));
+  const fadeOut = Math.min(
+    Math.round(fadeOutLength(source, count, rate) * rate),
+    Math.floor(count / 2),
+  );
+  for (let m = 0; m < count; m++) {
+    let gain = 1;
+    if (m < fadeIn) gain *= 0.5 - 0.5 * Math.cos((Math.PI * m) / fadeIn);
+    if (m >= count - fadeOut) gain *= 0.5 - 0.5 * Math.cos((Math.PI * (count - 1 - m)) / fadeOut);
+    out[at + m] += source[m] * gain;
+  }
+}
+
+/** Scales the whole buffer by 0.99 ÷ peak when its peak is above 0.99. */
+function holdWholePeak(channels: Float32Array[]): void {
+  let peak = 0;
+  for (const channel of channels)
+    for (const sample of channel) peak = Math.max(peak, Math.abs(sample));
+  if (peak <= PEAK_CEILING) return;
+  const scale = PEAK_CEILING / peak;
+  for (const channel of channels) for (let n = 0; n < channel.length; n++) channel[n] *= scale;
+}
+
+/**
+ * The phrase of `totalSec`: the bar up to `unitPlayable` (plus a 0.12 s ring on a cut bar), then
+ * `final` from the bar line, its tail beyond the phrase dropped; stereo, peak held at 0.99.
+ */
+export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRender): AudioData {
+  const rate = bar.sampleRate;
+  const length = Math.round(plan.totalSec * rate);
+  const ring = plan.truncated ? 0 : Math.round(PASS_ONE_RING_SEC * rate);
+  const passOneCount = Math.min(bar.length, Math.round(plan.unitPlayable * rate) + ring, length);
+  const passTwoAt = Math.round(plan.unitSec * rate);
+  const passTwoCount = Math.min(final.length, length - passTwoAt);
+  const channels = Array.from({ length: PHRASE_CHANNELS }, (_, g) => {
+    const out = new Float32Array(length);
+    const barChannel = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
+    const finalChannel = final.getChannelData(Math.min(g, final.numberOfChannels - 1));
+    addFaded(out, barChannel, 0, passOneCount, rate);
+    addFaded(out, finalChannel, passTwoAt, passTwoCount, rate);
+    return out;
+  });
+  holdWholePeak(channels);
+  return makeAudioData(channels, rate);
+}

@@ -1,0 +1,74 @@
+/**
+ * Building fills on a bar: one fill planned, rendered and summarised, and the whole library in
+ * batches, the selected fill first, with results published batch by batch and the run abandoned
+ * when the bar changes.
+ */
+import type { AudioData } from "./audioData.ts";
+import { cutBuffer } from "./assemblePhrase.ts";
+import type { BuiltFill, FillSpec } from "./fillTypes.ts";
+import type { BarAnalysis } from "./hit.ts";
+import { planFill } from "./planFill.ts";
+import { mixFill } from "./renderFill.ts";
+import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
+
+/** Fills rendered together before the results are published. */
+export const LIBRARY_BATCH_SIZE = 12;
+
+/** One fill planned and rendered on the bar, with the pad's 64-column picture of the fill. */
+export function buildFill(bar: AudioData, analysis: BarAnalysis, spec: FillSpec): BuiltFill {
+  const phrase = planFill(analysis, spec, bar);
+  const final = mixFill(bar, phrase);
+  const fillWave = summarizeWave(
+    cutBuffer(final, phrase.fillStart, final.duration),
+    FILL_WAVE_COLUMNS,
+  );
+  return { id: spec.id, phrase, final, fillWave };
+}
+
+/** The fills with every one carrying the selected id first, the others in their given order. */
+export function selectedFirst(
+  fills: readonly FillSpec[],
+  selectedId: string | undefined,
+): FillSpec[] {
+  return [
+    ...fills.filter((fill) => fill.id === selectedId),
+    ...fills.filter((fill) => fill.id !== selectedId),
+  ];
+}
+
+export interface LibraryBuildOptions {
+  /** The selected fill's id: it is built first. */
+  selectedId?: string;
+  /** True once a newer bar buffer or analysis has replaced this one; checked after each batch. */
+  isStale: () => boolean;
+  /** Receives every render so far after each batch that was not abandoned. */
+  onBatch: (built: BuiltFill[]) => void;
+  /** Lets the page breathe between batches; a zero-delay timer by default. */
+  yieldBetweenBatches?: () => Promise<void>;
+}
+
+/**
+ * Builds every fill on the bar in batches of 12, publishing after each batch. Resolves to all
+ * renders, or to null when the run was abandoned (that batch is not published). A failure
+ * rejects; the batches published before it stand.
+ */
+export async function buildLibrary(
+  bar: AudioData,
+  analysis: BarAnalysis,
+  fills: readonly FillSpec[],
+  options: LibraryBuildOptions,
+): Promise<BuiltFill[] | null> {
+  const pause =
+    options.yieldBetweenBatches ?? (() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+  const ordered = selectedFirst(fills, options.selectedId);
+  const built: BuiltFill[] = [];
+  for (let from = 0; from < ordered.length; from += LIBRARY_BATCH_SIZE) {
+    if (options.isStale()) return null;
+    const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
+    built.push(...batch.map((spec) => buildFill(bar, analysis, spec)));
+    if (options.isStale()) return null;
+    options.onBatch([...built]);
+    if (from + LIBRARY_BATCH_SIZE < ordered.length) await pause();
+  }
+  return built;
+}

@@ -1,0 +1,148 @@
+/**
+ * The fill renderer: the bar up to the fill, faded out there, with the fill's steps mixed in and
+ * the fill's peak held to 0.99. A mixer of its own that gives the mix of a Web Audio offline
+ * graph (buffer sources with k-rate playback rates, gain nodes, a value curve for the bar's fade):
+ * sample-accurate starts with the sub-sample offset, linear interpolation between samples, the
+ * rate glide evaluated once per 128-frame render quantum.
+ */
+import { makeAudioData, type AudioData } from "./audioData.ts";
+import { fadeOutLength } from "./cutFades.ts";
+import type { FillRender, FillStep } from "./fillTypes.ts";
+import { makeSliceCache, type SliceAudio } from "./sliceBuffers.ts";
+
+/** `final` runs this far past the bar line so that the last steps can ring out. */
+export const FINAL_TAIL_SEC = 0.4;
+/** The bar's source stops this long after the fill's start (it is faded to 0 by then). */
+const BAR_STOP_AFTER_SEC = 0.02;
+/** Points of the raised-cosine curve that fades the bar out before the fill. */
+const FADE_CURVE_POINTS = 64;
+/** Frames per render quantum: playback rates are evaluated once per quantum. */
+const RENDER_QUANTUM = 128;
+/** The fill's peak is held at this level. */
+export const PEAK_CEILING = 0.99;
+
+/** The 64-point raised cosine from 1 down to 0: 0.5 + 0.5 cos(π b ÷ 63). */
+export function barFadeCurve(): Float32Array {
+  const curve = new Float32Array(FADE_CURVE_POINTS);
+  for (let b = 0; b < FADE_CURVE_POINTS; b++) {
+    curve[b] = 0.5 + 0.5 * Math.cos((Math.PI * b) / (FADE_CURVE_POINTS - 1));
+  }
+  return curve;
+}
+
+/** Gain of a value curve over startSec..startSec + durSec at timeSec, linear between points. */
+function curveValue(
+  curve: Float32Array,
+  startSec: number,
+  durSec: number,
+  timeSec: number,
+): number {
+  if (timeSec < startSec) return 1;
+  if (timeSec >= startSec + durSec) return curve[curve.length - 1];
+  const position = ((timeSec - startSec) / durSec) * (curve.length - 1);
+  const k = Math.floor(position);
+  const next = Math.min(k + 1, curve.length - 1);
+  return curve[k] + (curve[next] - curve[k]) * (position - k);
+}
+
+/** Plays the bar from 0 through its fade-out before `fillStart` into `out`. */
+function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): void {
+  const rate = bar.sampleRate;
+  const fadeSec = Math.min(
+    fillStart,
+    fadeOutLength(bar.getChannelData(0), Math.round(fillStart * rate), rate),
+  );
+  const curve = barFadeCurve();
+  const curveStart = fillStart - fadeSec;
+  const stopSec = Math.min(bar.duration, fillStart + BAR_STOP_AFTER_SEC);
+  const end = Math.min(out[0].length, bar.length, Math.ceil(stopSec * rate));
+  out.forEach((channel, g) => {
+    const source = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
+    for (let n = 0; n < end; n++) {
+      const t = n / rate;
+      const gain = t < curveStart ? 1 : curveValue(curve, curveStart, fadeSec, t);
+      channel[n] = source[n] * gain;
+    }
+  });
+}
+
+/** The step's playback rate in the render quantum that starts at `quantumSec`. */
+function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
+  if (step.rateEnd === undefined || quantumSec <= startSec) return step.rate;
+  const progress = (quantumSec - startSec) / step.slice.dur;
+  if (!(progress < 1)) return step.rateEnd;
+  return step.rate + (step.rateEnd - step.rate) * progress;
+}
+
+/** Adds one step's slice, started at `startSec`, resampled by its rate, times its gain. */
+function mixStep(
+  out: Float32Array[],
+  audio: SliceAudio,
+  step: FillStep,
+  startSec: number,
+  rate: number,
+): void {
+  const frames = out[0].length;
+  const length = audio[0].length;
+  const startFrame = startSec * rate;
+  let n = Math.max(0, Math.ceil(startFrame));
+  if (n >= frames) return;
+  let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
+  let speed = Math.max(0, rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate));
+  let position = (n - startFrame) * speed;
+  const left = out[0];
+  const right = out.length > 1 ? out[1] : undefined;
+  const sourceLeft = audio[0];
+  const sourceRight = audio.length > 1 ? audio[1] : audio[0];
+  const gain = step.gain;
+  for (; n < frames && position < length; n++) {
+    if (n >= quantumEnd) {
+      speed = Math.max(0, rateAt(step, startSec, quantumEnd / rate));
+      quantumEnd += RENDER_QUANTUM;
+    }
+    const i = Math.floor(position);
+    const f = position - i;
+    const i2 = i + 1 < length ? i + 1 : i;
+    left[n] += gain * (sourceLeft[i] + f * (sourceLeft[i2] - sourceLeft[i]));
+    if (right) right[n] += gain * (sourceRight[i] + f * (sourceRight[i2] - sourceRight[i]));
+    position += speed;
+    if (speed === 0) break;
+  }
+}
+
+/** Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99. */
+export function holdPeak(out: Float32Array[], from: number): void {
+  let peak = 0;
+  for (const channel of out) {
+    for (let n = Math.max(0, from); n < channel.length; n++)
+      peak = Math.max(peak, Math.abs(channel[n]));
+  }
+  if (peak <= PEAK_CEILING) return;
+  const scale = PEAK_CEILING / peak;
+  for (const channel of out) {
+    for (let n = Math.max(0, from); n < channel.length; n++) channel[n] *= scale;
+  }
+}
+
+/**
+ * Pass 2 of the phrase, synchronously: the bar up to `fillStart`, then the fill; `unitSec` + 0.4 s
+ * at the bar's rate with min(2, channels) channels. A mono bar gives identical channels.
+ */
+export function mixFill(bar: AudioData, plan: FillRender): AudioData {
+  const rate = bar.sampleRate;
+  const channels = Math.min(2, bar.numberOfChannels);
+  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+  const out = Array.from({ length: channels }, () => new Float32Array(frames));
+  if (plan.fillStart > 0) mixBar(out, bar, plan.fillStart);
+  const sliceAudioOf = makeSliceCache(bar, channels);
+  for (const step of plan.hits) {
+    mixStep(out, sliceAudioOf(step.slice, step.reverse), step, plan.fillStart + step.at, rate);
+  }
+  holdPeak(out, Math.round(plan.fillStart * rate));
+  return makeAudioData(out, rate);
+}
+
+/** Pass 2 of the phrase (see `mixFill`), as the asynchronous render the page awaits. */
+export async function renderFill(bar: AudioData, plan: FillRender): Promise<AudioData> {
+  return mixFill(bar, plan);
+}
