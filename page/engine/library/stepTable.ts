@@ -55,14 +55,15 @@ const HAND_POOLS: Record<VoiceBand, Slice[]> = {
   mid: [S.M0, S.M1, S.M2],
   high: [S.H0, S.H1],
 };
-const HAND_TB = new Map<Slice, number>([
-  [S.L0, 0.8],
-  [S.H0, 3],
-  [S.M0, 1],
-  [S.H1, 2],
-  [S.L1, 1.6],
-  [S.M1, 2],
-  [S.M2, 3],
+/** TB of each slice by its start (a slice with a changed `dur` keeps its level). */
+const HAND_TB = new Map<number, number>([
+  [S.L0.start, 0.8],
+  [S.H0.start, 3],
+  [S.M0.start, 1],
+  [S.H1.start, 2],
+  [S.L1.start, 1.6],
+  [S.M1.start, 2],
+  [S.M2.start, 3],
 ]);
 
 /**
@@ -81,7 +82,7 @@ export function handContext(beats: number, slices?: Slice[]): FillContext {
     span: HAND_BAR_SEC - fillStart,
     backbeat: 0.8,
     toBackbeat: (s) => {
-      const known = HAND_TB.get(s);
+      const known = HAND_TB.get(s.start);
       if (known === undefined) throw new Error("toBackbeat asked of an unknown slice");
       return known;
     },
