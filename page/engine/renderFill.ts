@@ -45,8 +45,11 @@ function curveValue(
   return curve[k] + (curve[next] - curve[k]) * (position - k);
 }
 
-/** Plays the bar from 0 through its fade-out before `fillStart` into `out`. */
-function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): void {
+/**
+ * Plays the bar from 0 through its fade-out before `fillStart` into `out`.
+ * Returns the frame after the last one written.
+ */
+function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number {
   const rate = bar.sampleRate;
   const fadeSec = Math.min(
     fillStart,
@@ -56,14 +59,17 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): void {
   const curveStart = fillStart - fadeSec;
   const stopSec = Math.min(bar.duration, fillStart + BAR_STOP_AFTER_SEC);
   const end = Math.min(out[0].length, bar.length, Math.ceil(stopSec * rate));
+  // Frames before the curve play at gain 1: the first frame whose time reaches it starts the fade.
+  let fadeFrom = Math.min(end, Math.max(0, Math.ceil(curveStart * rate)));
+  while (fadeFrom > 0 && (fadeFrom - 1) / rate >= curveStart) fadeFrom--;
   out.forEach((channel, g) => {
     const source = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
-    for (let n = 0; n < end; n++) {
-      const t = n / rate;
-      const gain = t < curveStart ? 1 : curveValue(curve, curveStart, fadeSec, t);
-      channel[n] = source[n] * gain;
+    channel.set(source.subarray(0, fadeFrom));
+    for (let n = fadeFrom; n < end; n++) {
+      channel[n] = source[n] * curveValue(curve, curveStart, fadeSec, n / rate);
     }
   });
+  return end;
 }
 
 /** The step's playback rate in the render quantum that starts at `quantumSec`. */
@@ -74,19 +80,22 @@ function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
   return step.rate + (step.rateEnd - step.rate) * progress;
 }
 
-/** Adds one step's slice, started at `startSec`, resampled by its rate, times its gain. */
+/**
+ * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain.
+ * Returns the frame after the last one written.
+ */
 function mixStep(
   out: Float32Array[],
   audio: SliceAudio,
   step: FillStep,
   startSec: number,
   rate: number,
-): void {
+): number {
   const frames = out[0].length;
   const length = audio[0].length;
   const startFrame = startSec * rate;
   let n = Math.max(0, Math.ceil(startFrame));
-  if (n >= frames) return;
+  if (n >= frames) return 0;
   let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
   let speed = Math.max(0, rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate));
   let position = (n - startFrame) * speed;
@@ -108,19 +117,27 @@ function mixStep(
     position += speed;
     if (speed === 0) break;
   }
+  return n;
 }
 
-/** Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99. */
-export function holdPeak(out: Float32Array[], from: number): void {
+/**
+ * Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99.
+ * Frames from `soundEnd` on are known to be silent and are not searched.
+ */
+export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity): void {
+  const start = Math.max(0, from);
   let peak = 0;
   for (const channel of out) {
-    for (let n = Math.max(0, from); n < channel.length; n++)
-      peak = Math.max(peak, Math.abs(channel[n]));
+    const end = Math.min(channel.length, soundEnd);
+    for (let n = start; n < end; n++) {
+      const level = Math.abs(channel[n]);
+      if (level > peak) peak = level;
+    }
   }
   if (peak <= PEAK_CEILING) return;
   const scale = PEAK_CEILING / peak;
   for (const channel of out) {
-    for (let n = Math.max(0, from); n < channel.length; n++) channel[n] *= scale;
+    for (let n = start; n < channel.length; n++) channel[n] *= scale;
   }
 }
 
@@ -133,12 +150,13 @@ export function mixFill(bar: AudioData, plan: FillRender): AudioData {
   const channels = Math.min(2, bar.numberOfChannels);
   const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
-  if (plan.fillStart > 0) mixBar(out, bar, plan.fillStart);
+  let soundEnd = plan.fillStart > 0 ? mixBar(out, bar, plan.fillStart) : 0;
   const sliceAudioOf = makeSliceCache(bar, channels);
   for (const step of plan.hits) {
-    mixStep(out, sliceAudioOf(step.slice, step.reverse), step, plan.fillStart + step.at, rate);
+    const audio = sliceAudioOf(step.slice, step.reverse);
+    soundEnd = Math.max(soundEnd, mixStep(out, audio, step, plan.fillStart + step.at, rate));
   }
-  holdPeak(out, Math.round(plan.fillStart * rate));
+  holdPeak(out, Math.round(plan.fillStart * rate), soundEnd);
   return makeAudioData(out, rate);
 }
 

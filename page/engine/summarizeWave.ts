@@ -3,7 +3,6 @@
  * 400 Hz (the "tone" that colours the column), both 0..1.
  */
 import type { AudioData } from "./audioData.ts";
-import { rcLowPass } from "./cutFades.ts";
 import type { WaveSummary } from "./fillTypes.ts";
 
 const TONE_SPLIT_HZ = 400;
@@ -17,42 +16,51 @@ const SILENT_TONE = 0.5;
 export const FILL_WAVE_COLUMNS = 64;
 export const PHRASE_WAVE_COLUMNS = 560;
 
-/** The mean of every channel over the first `frames` frames. */
-function monoMix(buffer: AudioData, frames: number): Float32Array {
-  const mono = new Float32Array(frames);
-  const channels = buffer.numberOfChannels;
-  for (let c = 0; c < channels; c++) {
-    const samples = buffer.getChannelData(c);
-    for (let n = 0; n < frames; n++) mono[n] += samples[n];
-  }
-  for (let n = 0; n < frames; n++) mono[n] /= channels;
-  return mono;
-}
-
 /**
  * Summary of the buffer's first `seconds` (all of it by default) in `columns` columns: peaks
  * divided by the largest, tones (1 − low-passed energy ÷ energy) spread between their 5th and
- * 95th percentiles.
+ * 95th percentiles. The channels are mixed to their mean; the low-pass is the one-pole RC filter.
  */
 export function summarizeWave(buffer: AudioData, columns: number, seconds?: number): WaveSummary {
+  const rate = buffer.sampleRate;
   const frames =
     seconds === undefined
       ? buffer.length
-      : Math.max(0, Math.min(buffer.length, Math.round(seconds * buffer.sampleRate)));
-  const mono = monoMix(buffer, frames);
-  const low = rcLowPass(mono, TONE_SPLIT_HZ, buffer.sampleRate);
+      : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
+  const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
+    buffer.getChannelData(c),
+  );
+  const share = 1 / channels.length;
+  const dt = 1 / rate;
+  const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
+  // Mono mix and low-pass are made once per frame, as the columns first reach it (columns share
+  // frames when there are fewer frames than columns).
+  const mono = new Float32Array(frames);
+  const low = new Float32Array(frames);
+  let filtered = 0;
+  let state = 0;
   const peaks: number[] = [];
   const tone: number[] = [];
   for (let c = 0; c < columns; c++) {
     const from = Math.floor((c * frames) / columns);
     const to = Math.min(frames, Math.max(from + 1, Math.floor(((c + 1) * frames) / columns)));
+    for (; filtered < to; filtered++) {
+      let sum = 0;
+      for (let k = 0; k < channels.length; k++) sum += channels[k][filtered];
+      const m = (mono[filtered] = sum * share);
+      state += alpha * (m - state);
+      low[filtered] = state;
+    }
     let peak = 0;
     let energy = 0;
     let lowEnergy = 0;
     for (let n = from; n < to; n++) {
-      peak = Math.max(peak, Math.abs(mono[n]));
-      energy += mono[n] * mono[n];
-      lowEnergy += low[n] * low[n];
+      const m = mono[n];
+      const l = low[n];
+      if (m > peak) peak = m;
+      else if (-m > peak) peak = -m;
+      energy += m * m;
+      lowEnergy += l * l;
     }
     peaks.push(peak);
     tone.push(energy > 0 ? Math.min(1, Math.max(0, 1 - lowEnergy / energy)) : SILENT_TONE);

@@ -1,0 +1,35 @@
+import { bench, describe } from "vitest";
+import { assemblePhrase } from "./assemblePhrase.ts";
+import { buildFill } from "./buildFills.ts";
+import { builtInFills, DEFAULT_FILL_ID, findBuiltInFill } from "./library/builtInFills.ts";
+import { analysisOfLoop } from "./testing/fillFixtures.ts";
+import { syntheticLoop } from "./testing/syntheticLoop.ts";
+
+const BPM = 120;
+const selected = findBuiltInFill(DEFAULT_FILL_ID) ?? builtInFills[0];
+
+for (const bars of [1, 4]) {
+  const loop = syntheticLoop({ bpm: BPM, bars, sampleRate: 48000, channels: 2 });
+  const analysis = analysisOfLoop(loop, BPM);
+  const frames = Math.ceil((240 / BPM + 0.4) * 48000);
+
+  describe(`${bars}-bar loop, 48 kHz stereo`, () => {
+    bench("baseline: copy one pass of the bar (unit + 0.4 s, both channels)", () => {
+      loop.audio.getChannelData(0).slice(0, frames);
+      loop.audio.getChannelData(1).slice(0, frames);
+    });
+
+    bench("selected fill: planned, rendered, summarised and its phrase assembled", () => {
+      const built = buildFill(loop.audio, analysis, selected);
+      assemblePhrase(loop.audio, built.final, built.phrase);
+    });
+
+    bench(
+      "whole library: 90 fills planned, rendered and summarised",
+      () => {
+        for (const spec of builtInFills) buildFill(loop.audio, analysis, spec);
+      },
+      { iterations: 3, time: 0 },
+    );
+  });
+}
