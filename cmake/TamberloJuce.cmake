@@ -1,0 +1,40 @@
+# Shared JUCE settings for the plugin and for the library the tests link.
+
+set(TAMBERLO_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_gui_extra
+    juce::juce_gui_basics
+    juce::juce_graphics
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_core)
+
+set(TAMBERLO_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# JUCE modules are interface libraries whose sources compile into every target that
+# links them. The tests share one compiled copy: this static library holds the modules
+# and re-exports only their include paths and definitions.
+function(tamberlo_add_juce_library target)
+  cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+  add_library(${target} STATIC)
+  target_link_libraries(${target}
+    PRIVATE ${TAMBERLO_JUCE_MODULES} juce::juce_recommended_config_flags
+    PUBLIC PkgConfig::JUCE_SYSTEM_CODECS)
+  target_compile_definitions(${target} PUBLIC ${TAMBERLO_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
+  foreach(module IN LISTS TAMBERLO_JUCE_MODULES)
+    target_include_directories(${target} SYSTEM PUBLIC
+      $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PUBLIC
+      $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+endfunction()

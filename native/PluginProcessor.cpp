@@ -1,0 +1,261 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "WavBridgeCodec.h"
+
+SablewickProcessor::SablewickProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+SablewickProcessor::~SablewickProcessor()
+{
+    closeDirectOutput();
+}
+
+juce::AudioProcessorEditor* SablewickProcessor::createEditor()
+{
+    return new SablewickEditor (*this);
+}
+
+bool SablewickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void SablewickProcessor::prepareToPlay (double sampleRate, int)
+{
+    currentRate = sampleRate;
+    capture.allocate (sampleRate, getTotalNumInputChannels());
+}
+
+//==============================================================================
+void SablewickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto host = tamberlo::readHostPosition (getPlayHead());
+    if (host.hasTempo)
+        hostBpm = host.bpm;
+    hostPlaying = host.playing ? 1 : 0;
+
+    capture.record (buffer);
+
+    const bool standalone = isStandalone();
+    if (standalone && ! buffer.hasBeenCleared())
+        buffer.clear();
+
+    lastBlockMs = nowMs();
+
+    if (! standalone)
+        duckTrackAudio (buffer);
+
+    kit.process (buffer, midi, currentRate, standalone ? nullptr : &hitQueue);
+
+    int offset = 0;
+    if (armed.load() != 0)
+    {
+        const auto decision = tamberlo::decideArmStart (host, hostBpm.load(), currentRate, buffer.getNumSamples());
+        if (decision.start)
+        {
+            armed = 0;
+            mainPosSec = juce::jmax (armFromSec.load(), 0.0);
+            mainPlaying = 1;
+            offset = decision.offset;
+        }
+    }
+
+    renderPreviewsFrom (buffer, offset);
+}
+
+void SablewickProcessor::duckTrackAudio (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const bool sounding = mainPlaying.load() != 0 || shotPlaying.load() != 0;
+    const float target = duckInput.load() && sounding ? 0.0f : 1.0f;
+    if (target == inputGain)
+    {
+        // A settled duck keeps the track silent for as long as the preview sounds.
+        if (inputGain == 0.0f && ! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    if (! buffer.hasBeenCleared())
+    {
+        const int n = buffer.getNumSamples();
+        const float step = n > 0 ? (target - inputGain) / (float) n : 0.0f;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            float* x = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                x[i] *= inputGain + (float) i * step;
+        }
+    }
+    inputGain = target;
+}
+
+void SablewickProcessor::renderPreviewsFrom (juce::AudioBuffer<float>& buffer, int offset) noexcept
+{
+    if (offset <= 0)
+    {
+        renderPreviews (buffer, currentRate);
+        return;
+    }
+
+    // A view of samples offset..N−1 of the same channels. The framework keeps up to 32 channel
+    // pointers inside the buffer object, so this allocates nothing for ordinary layouts.
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.getWritePointer (c); // mark the block as written before mixing through the view
+    juce::AudioBuffer<float> tail (buffer.getArrayOfWritePointers(),
+                                   buffer.getNumChannels(),
+                                   offset,
+                                   buffer.getNumSamples() - offset);
+    renderPreviews (tail, currentRate);
+}
+
+void SablewickProcessor::renderPreviews (juce::AudioBuffer<float>& out, double outRate) noexcept
+{
+    if (mainPlaying.load() == 0 && shotPlaying.load() == 0)
+        return;
+
+    const juce::ScopedTryLock lock (previewLock);
+    if (! lock.isLocked())
+        return;
+
+    const float g0 = rampGain;
+    const float g1 = targetGain.load();
+    rampGain = g1;
+
+    if (mainPlaying.load() != 0)
+        renderSlot (mainSlot, true, mainPosSec, out, outRate, g0, g1);
+
+    if (shotPlaying.load() != 0 && renderSlot (shotSlot, false, shotPosSec, out, outRate, g0, g1))
+    {
+        shotPlaying = 0;
+        ++shotEndedCount;
+    }
+}
+
+//==============================================================================
+void SablewickProcessor::setPreviewMain (juce::AudioBuffer<float>&& buffer, double sampleRate, double loopEndSec)
+{
+    juce::AudioBuffer<float> previous (std::move (buffer));
+    const juce::ScopedLock lock (previewLock);
+    std::swap (mainSlot.buffer, previous);
+    mainSlot.sampleRate = sampleRate;
+    mainSlot.loopEndSec = loopEndSec;
+}
+
+void SablewickProcessor::setPreviewShot (juce::AudioBuffer<float>&& buffer, double sampleRate)
+{
+    juce::AudioBuffer<float> previous (std::move (buffer));
+    const juce::ScopedLock lock (previewLock);
+    std::swap (shotSlot.buffer, previous);
+    shotSlot.sampleRate = sampleRate;
+    shotSlot.loopEndSec = 0.0;
+}
+
+void SablewickProcessor::previewPlay (double offsetSec) noexcept
+{
+    mainPosSec = juce::jmax (offsetSec, 0.0);
+    mainPlaying = 1;
+}
+
+void SablewickProcessor::previewArm (double offsetSec) noexcept
+{
+    armFromSec = offsetSec;
+    armed = 1;
+}
+
+void SablewickProcessor::previewShotStart (double fromSec) noexcept
+{
+    shotPosSec = juce::jmax (fromSec, 0.0);
+    shotPlaying = 1;
+}
+
+void SablewickProcessor::previewGain (double gain) noexcept
+{
+    targetGain = (float) juce::jlimit (0.0, 4.0, std::isfinite (gain) ? gain : 1.0);
+}
+
+void SablewickProcessor::previewStop() noexcept
+{
+    armed = 0;
+    mainPlaying = 0;
+    shotPlaying = 0;
+}
+
+//==============================================================================
+juce::MemoryBlock SablewickProcessor::captureWav() const
+{
+    const auto take = capture.copyTake();
+    if (take.empty())
+        return {};
+    return tamberlo::encodeWav (take, capture.sampleRate());
+}
+
+void SablewickProcessor::setSourceAudio (const juce::String& name, double bpm, bool demo, juce::MemoryBlock&& bytes)
+{
+    juce::MemoryBlock exchanged (std::move (bytes));
+    session.setSourceAudio (name, bpm, demo, exchanged);
+    // `exchanged` now holds the previous bytes and is released here, outside the lock.
+}
+
+void SablewickProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    session.writeBlob (destData);
+}
+
+void SablewickProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    session.readBlob (data, sizeInBytes);
+}
+
+//==============================================================================
+void SablewickProcessor::DirectOut::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    processor.directRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+}
+
+void SablewickProcessor::DirectOut::audioDeviceIOCallbackWithContext (const float* const*,
+                                                                      int,
+                                                                      float* const* outputChannelData,
+                                                                      int numOutputChannels,
+                                                                      int numSamples,
+                                                                      const juce::AudioIODeviceCallbackContext&)
+{
+    for (int c = 0; c < numOutputChannels; ++c)
+        if (outputChannelData[c] != nullptr)
+            juce::FloatVectorOperations::clear (outputChannelData[c], numSamples);
+
+    auto& p = processor;
+    if (p.mainPlaying.load() == 0 && p.shotPlaying.load() == 0)
+        return;
+    if (nowMs() - p.lastBlockMs.load() <= 250.0)
+        return;
+
+    juce::AudioBuffer<float> out (outputChannelData, numOutputChannels, numSamples);
+    p.renderPreviews (out, p.directRate.load());
+}
+
+void SablewickProcessor::closeDirectOutput()
+{
+    if (directDevice != nullptr)
+    {
+        directDevice->stop();
+        directDevice->close();
+    }
+    directDevice.reset();
+    directDeviceType.reset();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SablewickProcessor();
+}

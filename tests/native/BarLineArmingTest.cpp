@@ -1,0 +1,101 @@
+#include "BarLineArming.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamberlo;
+
+TEST (ArmDecision, StartsOnTheNextBarLine)
+{
+    const struct
+    {
+        const char* what;
+        double ppq, perBar, bpm, rate;
+        int block;
+        bool start;
+        int offset;
+    } cases[] = {
+        { "half a beat before the bar, far beyond the block", 3.5, 4, 120, 48000, 512, false, 0 },
+        { "half a beat before the bar, inside a long block", 3.5, 4, 120, 48000, 16384, true, 12000 },
+        { "exactly on a bar line", 8.0, 4, 120, 48000, 512, true, 0 },
+        { "just past a bar line waits for the next", 8.0001, 4, 120, 48000, 512, false, 0 },
+        { "6/8 bars are three quarter notes", 2.9, 3, 120, 48000, 4096, true, 2400 },
+        { "zero bar length falls back to 4/4", 3.9, 0, 120, 48000, 4096, true, 2400 },
+        { "the bar line at the very end of the block", 3.5, 4, 120, 48000, 12000, false, 0 },
+        { "the bar line on the block's last sample", 3.5, 4, 120, 48000, 12001, true, 12000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        HostPosition host;
+        host.playing = true;
+        host.quarterNote = c.ppq;
+        host.quarterNotesPerBar = c.perBar;
+        const auto decision = decideArmStart (host, c.bpm, c.rate, c.block);
+        EXPECT_EQ (decision.start, c.start) << c.what;
+        if (c.start)
+            EXPECT_EQ (decision.offset, c.offset) << c.what;
+    }
+}
+
+TEST (ArmDecision, StartsAtOnceWithoutAUsableHost)
+{
+    HostPosition playing;
+    playing.playing = true;
+    playing.quarterNote = 3.5;
+
+    auto stopped = playing;
+    stopped.playing = false;
+    auto noPosition = playing;
+    noPosition.quarterNote = -1.0;
+
+    const struct
+    {
+        const char* what;
+        HostPosition host;
+        double bpm, rate;
+    } cases[] = {
+        { "host stopped", stopped, 120, 48000 },
+        { "no position", noPosition, 120, 48000 },
+        { "no tempo", playing, 0, 48000 },
+        { "no sample rate", playing, 120, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto decision = decideArmStart (c.host, c.bpm, c.rate, 512);
+        EXPECT_TRUE (decision.start) << c.what;
+        EXPECT_EQ (decision.offset, 0) << c.what;
+    }
+}
+
+TEST (HostPositionReading, ReadsTheTimeSignatureAndMissingFields)
+{
+    test::FakePlayHead head;
+    EXPECT_EQ (readHostPosition (nullptr).quarterNote, -1.0);
+
+    head.hasPosition = false;
+    const auto none = readHostPosition (&head);
+    EXPECT_EQ (none.quarterNote, -1.0);
+    EXPECT_EQ (none.quarterNotesPerBar, 4.0);
+    EXPECT_FALSE (none.playing);
+
+    head.hasPosition = true;
+    head.playing = true;
+    head.bpm = 96.0;
+    head.ppq = 7.25;
+    head.signature = juce::AudioPlayHead::TimeSignature { 6, 8 };
+    const auto sixEight = readHostPosition (&head);
+    EXPECT_TRUE (sixEight.playing);
+    EXPECT_TRUE (sixEight.hasTempo);
+    EXPECT_EQ (sixEight.bpm, 96.0);
+    EXPECT_EQ (sixEight.quarterNote, 7.25);
+    EXPECT_EQ (sixEight.quarterNotesPerBar, 3.0);
+
+    head.signature = juce::AudioPlayHead::TimeSignature { 7, 0 }; // a zero denominator counts as 1
+    EXPECT_EQ (readHostPosition (&head).quarterNotesPerBar, 28.0);
+    head.signature = {};
+    head.bpm = {};
+    const auto bare = readHostPosition (&head);
+    EXPECT_EQ (bare.quarterNotesPerBar, 4.0);
+    EXPECT_FALSE (bare.hasTempo);
+}

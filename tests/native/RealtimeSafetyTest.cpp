@@ -1,0 +1,107 @@
+#include "AllocationGuard.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tamberlo::test;
+
+namespace
+{
+juce::AudioBuffer<float> noise (int channels, int samples, juce::Random& random)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+} // namespace
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
+{
+    juce::Random random (7);
+    auto p = makeProcessor (48000.0, 512);
+    p->setPreviewMain (noise (2, 96000, random), 44100.0, 1.5);
+    p->setPreviewShot (noise (1, 480000, random), 48000.0);
+    for (int note = 0; note < 24; ++note)
+        p->setKitSample (36 + note, noise (2, 200000, random), 48000.0, note % 3);
+    p->previewDuck (true);
+    p->previewGain (0.8);
+    p->previewPlay (0.0);
+    p->previewShotStart (0.0);
+    p->startCapture();
+
+    FakePlayHead head;
+    head.playing = true;
+    head.bpm = 120.0;
+    head.signature = juce::AudioPlayHead::TimeSignature { 4, 4 };
+    p->setPlayHead (&head);
+
+    auto buffer = noise (2, 512, random);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    size_t allocations = 0;
+    int kitVoicesSeen = 0;
+    {
+        const AllocationGuard guard;
+        for (int block = 0; block < 4000; ++block)
+        {
+            head.ppq = block * 512 / 24000.0;
+            midi.clear();
+            if (block % 50 == 0)
+                for (int note = 0; note < 24; ++note)
+                    midi.addEvent (juce::MidiMessage::noteOn (10, 36 + note, (juce::uint8) 100), note * 20);
+            if (block % 200 == 100)
+                p->previewArm (0.25); // arming and the mid-block start path
+            p->processBlock (buffer, midi);
+            if (block == 1)
+                for (int v = 0; v < 24; ++v)
+                    kitVoicesSeen += p->getKit().voice (v).note >= 0 ? 1 : 0;
+            tamberlo::HitEvent hit;
+            while (p->hitQueue.pop (hit)) {}
+        }
+        allocations = guard.count();
+    }
+    p->setPlayHead (nullptr);
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (kitVoicesSeen, 24);
+    EXPECT_TRUE (p->getCapture().isCapturing());
+    EXPECT_EQ (p->shotPlaying.load(), 1);
+}
+
+TEST (RealtimeSafety, BusyLocksSkipTheirPartOfTheBlockInsteadOfWaiting)
+{
+    auto p = makeProcessor();
+    p->setPreviewMain (constantBuffer (2, 48000, 0.5f), 48000.0, 0.0);
+    p->setKitSample (40, constantBuffer (1, 4800, 0.25f), 48000.0, 0);
+    p->previewPlay (0.0);
+
+    // Another thread holds both locks, as the message thread does while it swaps buffers.
+    std::atomic<bool> holding { false }, release { false };
+    std::thread holder ([&] {
+        const juce::ScopedLock previews (p->previewLockForTesting());
+        const juce::ScopedLock kit (p->getKit().kitLockForTesting());
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    while (! holding)
+        std::this_thread::yield();
+
+    auto buffer = constantBuffer (2, 256, 0.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 127), 0);
+    p->processBlock (buffer, midi);
+    release = true;
+    holder.join();
+
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "both parts skipped";
+    EXPECT_EQ (p->mainPosSec.load(), 0.0) << "the voice did not advance";
+    EXPECT_EQ (p->hitQueue.size(), 0) << "no MIDI handling while the kit is busy";
+
+    const auto out = runBlock (*p, 256);
+    EXPECT_NEAR (out.getSample (0, 0), 0.5f, 1.0e-6f);
+}
