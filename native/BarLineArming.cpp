@@ -28,10 +28,7 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
     return host;
 }
 
-ArmDecision decideArmStart (const HostPosition& host,
-                            double hostBpm,
-                            double sampleRate,
-                            int numSamples) noexcept
+ArmDecision decideArmStart (const HostPosition& host, double hostBpm, double sampleRate, int numSamples) noexcept
 {
     const double p = host.quarterNote;
     if (! host.playing || p < 0.0 || hostBpm <= 0.0 || sampleRate <= 0.0)

@@ -33,9 +33,6 @@ struct ArmDecision
 /// counted from quarter note 0).
 ///
 /// Real-time: pure arithmetic.
-ArmDecision decideArmStart (const HostPosition& host,
-                            double hostBpm,
-                            double sampleRate,
-                            int numSamples) noexcept;
+ArmDecision decideArmStart (const HostPosition& host, double hostBpm, double sampleRate, int numSamples) noexcept;
 
 } // namespace tamberlo

@@ -53,8 +53,8 @@ public:
 
 private:
     // AbstractFifo keeps one slot free to tell full from empty.
-    juce::AbstractFifo fifo { capacity + 1 };
-    std::array<HitEvent, (size_t) capacity + 1> events {};
+    juce::AbstractFifo fifo{ capacity + 1 };
+    std::array<HitEvent, (size_t) capacity + 1> events{};
 };
 
 } // namespace tamberlo

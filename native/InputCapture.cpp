@@ -21,8 +21,8 @@ void InputCapture::record (const juce::AudioBuffer<float>& block) noexcept
         return;
 
     const size_t p = capturePos.load();
-    const size_t n = juce::jmin (capacitySamples - juce::jmin (p, capacitySamples),
-                                 (size_t) juce::jmax (0, block.getNumSamples()));
+    const size_t n =
+        juce::jmin (capacitySamples - juce::jmin (p, capacitySamples), (size_t) juce::jmax (0, block.getNumSamples()));
     if (n > 0)
     {
         const int channels = juce::jmin (block.getNumChannels(), (int) captureChannels.size());

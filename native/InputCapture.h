@@ -52,8 +52,8 @@ public:
 private:
     std::vector<std::vector<float>> captureChannels;
     std::vector<float> capturePeaks;
-    std::atomic<size_t> capturePos { 0 };
-    std::atomic<bool> capturing { false };
+    std::atomic<size_t> capturePos{ 0 };
+    std::atomic<bool> capturing{ false };
     double captureRate = 44100.0;
     size_t capacitySamples = 0;
 };

@@ -9,8 +9,7 @@ namespace
 {
     bool playable (const KitVoices::KitSlot& slot) noexcept
     {
-        return slot.buffer.getNumSamples() > 1 && slot.buffer.getNumChannels() > 0
-               && slot.sampleRate > 0.0;
+        return slot.buffer.getNumSamples() > 1 && slot.buffer.getNumChannels() > 0 && slot.sampleRate > 0.0;
     }
 } // namespace
 
@@ -41,7 +40,7 @@ void KitVoices::clearKit()
         slots[(size_t) n].sampleRate = 0.0;
     }
     for (auto& v : voices)
-        v = KitVoice {};
+        v = KitVoice{};
 }
 
 void KitVoices::setVelCurve (float curve) noexcept
@@ -94,7 +93,7 @@ void KitVoices::process (juce::AudioBuffer<float>& out,
         const auto& slot = slots[(size_t) v.note];
         if (! playable (slot))
         {
-            v = KitVoice {};
+            v = KitVoice{};
             continue;
         }
         renderVoice (v, out, slot.sampleRate / sampleRate, fadeStep);
@@ -152,7 +151,7 @@ void KitVoices::renderVoice (KitVoice& v, juce::AudioBuffer<float>& out, double 
     {
         if (v.pos >= (double) (count - 1) || v.fade <= 0.0f)
         {
-            v = KitVoice {};
+            v = KitVoice{};
             return;
         }
         const int i = (int) v.pos;

@@ -56,13 +56,11 @@ public:
     /// kit lock is busy or the rate is unknown.
     ///
     /// Real-time: audio thread; try-lock only, no allocation.
-    void process (juce::AudioBuffer<float>& out,
-                  const juce::MidiBuffer& midi,
-                  double sampleRate,
-                  HitQueue* hits) noexcept;
+    void
+    process (juce::AudioBuffer<float>& out, const juce::MidiBuffer& midi, double sampleRate, HitQueue* hits) noexcept;
 
-    std::atomic<bool> kitMidiOn { true };
-    std::array<std::atomic<bool>, numNotes> kitLoaded {};
+    std::atomic<bool> kitMidiOn{ true };
+    std::array<std::atomic<bool>, numNotes> kitLoaded{};
 
     /// For tests that hold the lock on another thread.
     juce::CriticalSection& kitLockForTesting() noexcept { return kitLock; }
@@ -77,7 +75,7 @@ private:
     juce::CriticalSection kitLock;
     std::array<KitSlot, numNotes> slots;
     std::array<KitVoice, numVoices> voices;
-    std::atomic<float> velCurve { 1.0f };
+    std::atomic<float> velCurve{ 1.0f };
 };
 
 } // namespace tamberlo

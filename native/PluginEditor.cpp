@@ -2,8 +2,7 @@
 
 #include "PluginProcessor.h"
 
-SablewickEditor::SablewickEditor (SablewickProcessor& processor)
-    : juce::AudioProcessorEditor (processor)
+SablewickEditor::SablewickEditor (SablewickProcessor& processor) : juce::AudioProcessorEditor (processor)
 {
     setResizable (true, true);
     setResizeLimits (680, 540, 3060, 2430);

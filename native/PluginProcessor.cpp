@@ -10,15 +10,9 @@ SablewickProcessor::SablewickProcessor()
 {
 }
 
-SablewickProcessor::~SablewickProcessor()
-{
-    closeDirectOutput();
-}
+SablewickProcessor::~SablewickProcessor() { closeDirectOutput(); }
 
-juce::AudioProcessorEditor* SablewickProcessor::createEditor()
-{
-    return new SablewickEditor (*this);
-}
+juce::AudioProcessorEditor* SablewickProcessor::createEditor() { return new SablewickEditor (*this); }
 
 bool SablewickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -111,9 +105,7 @@ void SablewickProcessor::renderPreviewsFrom (juce::AudioBuffer<float>& buffer, i
     // pointers inside the buffer object, so this allocates nothing for ordinary layouts.
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         buffer.getWritePointer (c); // mark the block as written before mixing through the view
-    juce::AudioBuffer<float> tail (buffer.getArrayOfWritePointers(),
-                                   buffer.getNumChannels(),
-                                   offset,
+    juce::AudioBuffer<float> tail (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset,
                                    buffer.getNumSamples() - offset);
     renderPreviews (tail, currentRate);
 }
@@ -206,10 +198,7 @@ void SablewickProcessor::setSourceAudio (const juce::String& name, double bpm, b
     // `exchanged` now holds the previous bytes and is released here, outside the lock.
 }
 
-void SablewickProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    session.writeBlob (destData);
-}
+void SablewickProcessor::getStateInformation (juce::MemoryBlock& destData) { session.writeBlob (destData); }
 
 void SablewickProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
@@ -255,7 +244,4 @@ void SablewickProcessor::closeDirectOutput()
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new SablewickProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new SablewickProcessor(); }

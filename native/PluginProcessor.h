@@ -85,8 +85,13 @@ public:
     void previewStop() noexcept;
 
     /// Mixes one voice into `out`; see tamberlo::renderSlot. Called with previewLock held.
-    static bool renderSlot (const PreviewSlot& slot, bool loop, std::atomic<double>& posSec,
-                            juce::AudioBuffer<float>& out, double outRate, float g0, float g1) noexcept
+    static bool renderSlot (const PreviewSlot& slot,
+                            bool loop,
+                            std::atomic<double>& posSec,
+                            juce::AudioBuffer<float>& out,
+                            double outRate,
+                            float g0,
+                            float g1) noexcept
     {
         return tamberlo::renderSlot (slot, loop, posSec, out, outRate, g0, g1);
     }
@@ -146,8 +151,8 @@ public:
     /// The open direct-output device, if any (opened and closed by the editor). Message thread.
     std::unique_ptr<juce::AudioIODeviceType> directDeviceType;
     std::unique_ptr<juce::AudioIODevice> directDevice;
-    DirectOut directOut { *this };
-    std::atomic<double> directRate { 0.0 };
+    DirectOut directOut{ *this };
+    std::atomic<double> directRate{ 0.0 };
     /// Stops and releases the direct-output device. Message thread.
     void closeDirectOutput();
 
@@ -158,19 +163,19 @@ public:
 
     //==============================================================================
     // Published state. Written by the threads named; read by the editor's state push.
-    std::atomic<double> hostBpm { 0.0 };
-    std::atomic<int> hostPlaying { 0 };
-    std::atomic<double> lastBlockMs { 0.0 };
+    std::atomic<double> hostBpm{ 0.0 };
+    std::atomic<int> hostPlaying{ 0 };
+    std::atomic<double> lastBlockMs{ 0.0 };
 
-    std::atomic<int> mainPlaying { 0 };
-    std::atomic<double> mainPosSec { 0.0 };
-    std::atomic<int> shotPlaying { 0 };
-    std::atomic<double> shotPosSec { 0.0 };
-    std::atomic<int> shotEndedCount { 0 };
-    std::atomic<int> armed { 0 };
-    std::atomic<double> armFromSec { 0.0 };
-    std::atomic<bool> duckInput { false };
-    std::atomic<float> targetGain { 1.0f };
+    std::atomic<int> mainPlaying{ 0 };
+    std::atomic<double> mainPosSec{ 0.0 };
+    std::atomic<int> shotPlaying{ 0 };
+    std::atomic<double> shotPosSec{ 0.0 };
+    std::atomic<int> shotEndedCount{ 0 };
+    std::atomic<int> armed{ 0 };
+    std::atomic<double> armFromSec{ 0.0 };
+    std::atomic<bool> duckInput{ false };
+    std::atomic<float> targetGain{ 1.0f };
 
     double getCurrentRate() const noexcept { return currentRate; }
 
@@ -184,7 +189,7 @@ private:
 
     juce::CriticalSection previewLock;
     PreviewSlot mainSlot, shotSlot;
-    float rampGain = 1.0f; // under previewLock
+    float rampGain = 1.0f;  // under previewLock
     float inputGain = 1.0f; // audio thread only
     double currentRate = 44100.0;
 

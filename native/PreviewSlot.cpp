@@ -8,11 +8,8 @@ namespace tamberlo
 namespace
 {
     /// Adds the interpolated source frame at position `pos` into output sample `j`.
-    void mixFrame (const juce::AudioBuffer<float>& src,
-                   double pos,
-                   juce::AudioBuffer<float>& out,
-                   int j,
-                   float gain) noexcept
+    void mixFrame (
+        const juce::AudioBuffer<float>& src, double pos, juce::AudioBuffer<float>& out, int j, float gain) noexcept
     {
         const int count = src.getNumSamples();
         const int i = (int) pos;

@@ -12,11 +12,16 @@ namespace
 {
     int base64Value (juce::juce_wchar c) noexcept
     {
-        if (c >= 'A' && c <= 'Z') return (int) (c - 'A');
-        if (c >= 'a' && c <= 'z') return (int) (c - 'a') + 26;
-        if (c >= '0' && c <= '9') return (int) (c - '0') + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
+        if (c >= 'A' && c <= 'Z')
+            return (int) (c - 'A');
+        if (c >= 'a' && c <= 'z')
+            return (int) (c - 'a') + 26;
+        if (c >= '0' && c <= '9')
+            return (int) (c - '0') + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
         return -1;
     }
 
@@ -35,8 +40,10 @@ bool decodeBase64Strict (const juce::String& text, juce::MemoryBlock& out)
         return false;
 
     size_t padding = 0;
-    if (length > 0 && utf8[length - 1] == '=') ++padding;
-    if (length > 1 && utf8[length - 2] == '=') ++padding;
+    if (length > 0 && utf8[length - 1] == '=')
+        ++padding;
+    if (length > 1 && utf8[length - 2] == '=')
+        ++padding;
 
     juce::MemoryBlock decoded (length / 4 * 3 - padding);
     auto* dst = static_cast<uint8_t*> (decoded.getData());
@@ -82,8 +89,7 @@ bool decodeWavBase64 (const juce::String& base64, juce::AudioBuffer<float>& out,
 
     const auto frames = reader->lengthInSamples;
     const auto channels = (int) reader->numChannels;
-    if (frames <= 0 || channels <= 0 || frames > std::numeric_limits<int>::max()
-        || reader->sampleRate <= 0.0)
+    if (frames <= 0 || channels <= 0 || frames > std::numeric_limits<int>::max() || reader->sampleRate <= 0.0)
         return false;
 
     juce::AudioBuffer<float> decoded (channels, (int) frames);
@@ -125,9 +131,9 @@ juce::MemoryBlock encodeWav (const std::vector<std::vector<float>>& channels, do
         {
             const float x = i < channel.size() ? channel[i] : 0.0f;
             // std::round rounds halves away from zero; NaN is written as silence.
-            const auto value = x < -1.0f ? -32767
-                             : std::isnan (x) ? 0
-                                              : (int) std::round ((double) juce::jmin (x, 1.0f) * 32767.0);
+            const auto value = x < -1.0f        ? -32767
+                               : std::isnan (x) ? 0
+                                                : (int) std::round ((double) juce::jmin (x, 1.0f) * 32767.0);
             putLE (sample, (uint32_t) (uint16_t) (int16_t) value, 2);
             sample += 2;
         }

@@ -14,9 +14,7 @@ namespace tamberlo
 /// file without samples returns false and leaves both untouched. Never throws.
 ///
 /// Message thread.
-bool decodeWavBase64 (const juce::String& base64,
-                      juce::AudioBuffer<float>& out,
-                      double& outSampleRate);
+bool decodeWavBase64 (const juce::String& base64, juce::AudioBuffer<float>& out, double& outSampleRate);
 
 /// Strict standard base64 decoding into `out`. Returns false on any character outside the
 /// alphabet, misplaced padding or a length that is not a multiple of four.

@@ -83,7 +83,7 @@ TEST (HostPositionReading, ReadsTheTimeSignatureAndMissingFields)
     head.playing = true;
     head.bpm = 96.0;
     head.ppq = 7.25;
-    head.signature = juce::AudioPlayHead::TimeSignature { 6, 8 };
+    head.signature = juce::AudioPlayHead::TimeSignature{ 6, 8 };
     const auto sixEight = readHostPosition (&head);
     EXPECT_TRUE (sixEight.playing);
     EXPECT_TRUE (sixEight.hasTempo);
@@ -91,7 +91,7 @@ TEST (HostPositionReading, ReadsTheTimeSignatureAndMissingFields)
     EXPECT_EQ (sixEight.quarterNote, 7.25);
     EXPECT_EQ (sixEight.quarterNotesPerBar, 3.0);
 
-    head.signature = juce::AudioPlayHead::TimeSignature { 7, 0 }; // a zero denominator counts as 1
+    head.signature = juce::AudioPlayHead::TimeSignature{ 7, 0 }; // a zero denominator counts as 1
     EXPECT_EQ (readHostPosition (&head).quarterNotesPerBar, 28.0);
     head.signature = {};
     head.bpm = {};

@@ -13,7 +13,7 @@ juce::AudioBuffer<float> callDirectOut (SablewickProcessor& p, int samples)
     juce::AudioBuffer<float> out (2, samples);
     juce::FloatVectorOperations::fill (out.getWritePointer (0), 9.0f, samples); // must be cleared
     out.clear (1, 0, samples);
-    const juce::AudioIODeviceCallbackContext context {};
+    const juce::AudioIODeviceCallbackContext context{};
     p.directOut.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, samples, context);
     return out;
 }

@@ -7,8 +7,8 @@ using namespace tamberlo::test;
 
 namespace
 {
-juce::AudioBuffer<float> process (SablewickProcessor& p, int samples, std::initializer_list<std::pair<int, int>> notesAt,
-                                  int velocity = 127)
+juce::AudioBuffer<float>
+process (SablewickProcessor& p, int samples, std::initializer_list<std::pair<int, int>> notesAt, int velocity = 127)
 {
     auto buffer = constantBuffer (2, samples, 0.0f);
     juce::MidiBuffer midi;
@@ -112,7 +112,9 @@ TEST (KitVoices, ClearedSlotFreesItsVoiceAndBadNotesChangeNothing)
     p->setKitSample (60, constantBuffer (1, 1, 1.0f), 48000.0, 0);
     EXPECT_FALSE (p->getKit().kitLoaded[60].load()) << "one sample is not playable";
     tamberlo::HitEvent hit;
-    while (p->hitQueue.pop (hit)) {}
+    while (p->hitQueue.pop (hit))
+    {
+    }
     process (*p, 256, { { 60, 10 } });
     ASSERT_TRUE (p->hitQueue.pop (hit));
     EXPECT_FALSE (hit.played);

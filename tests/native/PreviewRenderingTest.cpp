@@ -34,7 +34,7 @@ TEST (RenderSlot, LoopWrapsAtAFractionalEnd)
 {
     // 10.5 samples of loop at 1 kHz; output at the same rate: positions 0..9, then the wrap.
     auto slot = rampSlot (20, 1000.0, 1, 0.0105);
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto out = silence (1, 14);
     EXPECT_FALSE (renderSlot (slot, true, pos, out, 1000.0, 1.0f, 1.0f));
 
@@ -49,7 +49,7 @@ TEST (RenderSlot, LoopEndBeyondTheBufferOrZeroLoopsTheWholeBuffer)
     for (const double loopEnd : { 0.0, 5.0 })
     {
         auto slot = rampSlot (8, 1000.0, 1, loopEnd);
-        std::atomic<double> pos { 0.0 };
+        std::atomic<double> pos{ 0.0 };
         auto out = silence (1, 10);
         renderSlot (slot, true, pos, out, 1000.0, 1.0f, 1.0f);
         const float expected[] = { 0, 1, 2, 3, 4, 5, 6, 7, 0, 1 };
@@ -60,7 +60,7 @@ TEST (RenderSlot, LoopEndBeyondTheBufferOrZeroLoopsTheWholeBuffer)
 
 TEST (RenderSlot, ReplacementBufferKeepsTheTimePositionAndWrapsModuloAShorterLoop)
 {
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto longSlot = rampSlot (1000, 1000.0);
     auto out = silence (1, 600);
     renderSlot (longSlot, true, pos, out, 1000.0, 1.0f, 1.0f);
@@ -76,7 +76,7 @@ TEST (RenderSlot, ReplacementBufferKeepsTheTimePositionAndWrapsModuloAShorterLoo
 TEST (RenderSlot, OneShotEndIsReportedByTheNextCallWhenTheBlockFills)
 {
     auto slot = rampSlot (5, 1000.0); // positions 0..3 sound (p < E − 1 = 4)
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
 
     auto exact = silence (1, 4);
     EXPECT_FALSE (renderSlot (slot, false, pos, exact, 1000.0, 1.0f, 1.0f));
@@ -94,7 +94,7 @@ TEST (RenderSlot, OneShotEndIsReportedByTheNextCallWhenTheBlockFills)
 TEST (RenderSlot, OneShotStartingBeyondItsEndEndsAtOnce)
 {
     auto slot = rampSlot (100, 1000.0);
-    std::atomic<double> pos { 5.0 };
+    std::atomic<double> pos{ 5.0 };
     auto out = silence (2, 64);
     EXPECT_TRUE (renderSlot (slot, false, pos, out, 1000.0, 1.0f, 1.0f));
     EXPECT_EQ (out.getMagnitude (0, 64), 0.0f);
@@ -107,7 +107,7 @@ TEST (RenderSlot, UnusableSlotsAreSilentAndOnlyOneShotsEnd)
     auto noRate = rampSlot (100, 0.0);
     for (const auto* slot : { &empty, &tiny, &noRate })
     {
-        std::atomic<double> pos { 0.25 };
+        std::atomic<double> pos{ 0.25 };
         auto out = silence (2, 16);
         EXPECT_FALSE (renderSlot (*slot, true, pos, out, 48000.0, 1.0f, 1.0f));
         EXPECT_TRUE (renderSlot (*slot, false, pos, out, 48000.0, 1.0f, 1.0f));
@@ -115,7 +115,7 @@ TEST (RenderSlot, UnusableSlotsAreSilentAndOnlyOneShotsEnd)
         EXPECT_EQ (pos.load(), 0.25);
     }
     auto slot = rampSlot (100, 48000.0);
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto out = silence (2, 16);
     EXPECT_TRUE (renderSlot (slot, false, pos, out, 0.0, 1.0f, 1.0f));
 }
@@ -124,7 +124,7 @@ TEST (RenderSlot, ResamplesAFortyEightKilohertzBufferForAFortyFourKilohertzHost)
 {
     // One second of a 48 kHz ramp plays for 44,100 output samples at 44.1 kHz.
     auto slot = rampSlot (48000, 48000.0);
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto out = silence (1, 44100);
     renderSlot (slot, false, pos, out, 44100.0, 1.0f, 1.0f);
     EXPECT_NEAR (out.getSample (0, 44099), 44099.0f * 48000.0f / 44100.0f, 0.05f);
@@ -135,7 +135,7 @@ TEST (RenderSlot, ResamplesAFortyEightKilohertzBufferForAFortyFourKilohertzHost)
 TEST (RenderSlot, MapsChannelsAndSkipsNonFiniteSamples)
 {
     auto mono = rampSlot (16, 1000.0, 1);
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto stereo = silence (2, 8);
     renderSlot (mono, true, pos, stereo, 1000.0, 1.0f, 1.0f);
     for (int j = 0; j < 8; ++j)
@@ -167,7 +167,7 @@ TEST (RenderSlot, RampsTheGainAcrossTheBlock)
     ones.buffer.clear();
     juce::FloatVectorOperations::fill (ones.buffer.getWritePointer (0), 1.0f, 64);
     ones.sampleRate = 1000.0;
-    std::atomic<double> pos { 0.0 };
+    std::atomic<double> pos{ 0.0 };
     auto out = silence (1, 4);
     renderSlot (ones, true, pos, out, 1000.0, 0.0f, 2.0f);
     const float expected[] = { 0.0f, 0.5f, 1.0f, 1.5f };

@@ -50,7 +50,8 @@ TEST (Processor, ReportsItsIdentityAndAcceptsMatchingMonoOrStereoLayouts)
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (l.in);
         buses.outputBuses.add (l.out);
-        EXPECT_EQ (p->checkBusesLayoutSupported (buses), l.ok) << l.in.getDescription() << " → " << l.out.getDescription();
+        EXPECT_EQ (p->checkBusesLayoutSupported (buses), l.ok)
+            << l.in.getDescription() << " → " << l.out.getDescription();
     }
 }
 
@@ -62,7 +63,7 @@ TEST (Processor, ArmedLoopLandsOnTheHostsNextBarLine)
     FakePlayHead head;
     head.playing = true;
     head.bpm = 120.0;
-    head.signature = juce::AudioPlayHead::TimeSignature { 4, 4 };
+    head.signature = juce::AudioPlayHead::TimeSignature{ 4, 4 };
     p->setPlayHead (&head);
     p->previewArm (0.0);
 

@@ -36,7 +36,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
     FakePlayHead head;
     head.playing = true;
     head.bpm = 120.0;
-    head.signature = juce::AudioPlayHead::TimeSignature { 4, 4 };
+    head.signature = juce::AudioPlayHead::TimeSignature{ 4, 4 };
     p->setPlayHead (&head);
 
     auto buffer = noise (2, 512, random);
@@ -60,7 +60,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
                 for (int v = 0; v < 24; ++v)
                     kitVoicesSeen += p->getKit().voice (v).note >= 0 ? 1 : 0;
             tamberlo::HitEvent hit;
-            while (p->hitQueue.pop (hit)) {}
+            while (p->hitQueue.pop (hit))
+            {
+            }
         }
         allocations = guard.count();
     }
@@ -80,14 +82,16 @@ TEST (RealtimeSafety, BusyLocksSkipTheirPartOfTheBlockInsteadOfWaiting)
     p->previewPlay (0.0);
 
     // Another thread holds both locks, as the message thread does while it swaps buffers.
-    std::atomic<bool> holding { false }, release { false };
-    std::thread holder ([&] {
-        const juce::ScopedLock previews (p->previewLockForTesting());
-        const juce::ScopedLock kit (p->getKit().kitLockForTesting());
-        holding = true;
-        while (! release)
-            std::this_thread::yield();
-    });
+    std::atomic<bool> holding{ false }, release{ false };
+    std::thread holder (
+        [&]
+        {
+            const juce::ScopedLock previews (p->previewLockForTesting());
+            const juce::ScopedLock kit (p->getKit().kitLockForTesting());
+            holding = true;
+            while (! release)
+                std::this_thread::yield();
+        });
     while (! holding)
         std::this_thread::yield();
 

@@ -32,11 +32,11 @@ struct FakePlayHead : juce::AudioPlayHead
 };
 
 /// Makes processors as a plugin host or as the standalone wrapper would.
-inline std::unique_ptr<SablewickProcessor> makeProcessor (
-    double rate = 48000.0,
-    int blockSize = 512,
-    juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3,
-    juce::AudioChannelSet layout = juce::AudioChannelSet::stereo())
+inline std::unique_ptr<SablewickProcessor>
+makeProcessor (double rate = 48000.0,
+               int blockSize = 512,
+               juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3,
+               juce::AudioChannelSet layout = juce::AudioChannelSet::stereo())
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapper;
     auto processor = std::make_unique<SablewickProcessor>();

@@ -17,10 +17,7 @@ uint32_t readLE (const juce::MemoryBlock& block, size_t offset, int bytes)
     return value;
 }
 
-int16_t sampleAt (const juce::MemoryBlock& block, size_t index)
-{
-    return (int16_t) readLE (block, 44 + index * 2, 2);
-}
+int16_t sampleAt (const juce::MemoryBlock& block, size_t index) { return (int16_t) readLE (block, 44 + index * 2, 2); }
 
 /// A WAV file written by the framework's writer, as base64.
 juce::String frameworkWav (int channels, int frames, double rate, int bits, float value)
@@ -32,7 +29,8 @@ juce::String frameworkWav (int channels, int frames, double rate, int bits, floa
             wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) channels, bits, {}, 0));
         juce::AudioBuffer<float> buffer (channels, frames);
         for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value * (float) (c + 1) / (float) channels, frames);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value * (float) (c + 1) / (float) channels,
+                                               frames);
         writer->writeFromAudioSampleBuffer (buffer, 0, frames);
     }
     return juce::Base64::toBase64 (bytes.getData(), bytes.getSize());
