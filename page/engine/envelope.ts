@@ -1,0 +1,45 @@
+/** Frame statistics shared by the detector and the loop finder: hop 256, window 512 samples. */
+
+export const HOP = 256;
+export const WINDOW = 512;
+
+/** Frames of a signal of `n` samples: max(1, ⌊(n − 512) ÷ 256⌋ + 1). */
+export function frameCount(n: number): number {
+  return Math.max(1, Math.floor((n - WINDOW) / HOP) + 1);
+}
+
+/** RMS of each frame over samples f × 256 .. min(n, f × 256 + 512) − 1. */
+export function frameRms(signal: ArrayLike<number>, frames: number): Float64Array {
+  const out = new Float64Array(frames);
+  for (let f = 0; f < frames; f++) {
+    const start = f * HOP;
+    const end = Math.min(signal.length, start + WINDOW);
+    let sum = 0;
+    for (let i = start; i < end; i++) sum += signal[i] * signal[i];
+    out[f] = Math.sqrt(sum / Math.max(1, end - start));
+  }
+  return out;
+}
+
+/** Centred 5-frame moving average; at the edges the frames that exist are averaged. */
+export function smooth5(values: ArrayLike<number>): Float64Array {
+  const n = values.length;
+  const out = new Float64Array(n);
+  for (let f = 0; f < n; f++) {
+    const from = Math.max(0, f - 2);
+    const to = Math.min(n - 1, f + 2);
+    let sum = 0;
+    for (let g = from; g <= to; g++) sum += values[g];
+    out[f] = sum / (to - from + 1);
+  }
+  return out;
+}
+
+/** Mean of `values` over frames max(0, f − w) .. min(n, f + w) − 1. */
+export function localMean(values: ArrayLike<number>, f: number, w: number): number {
+  const from = Math.max(0, f - w);
+  const to = Math.min(values.length, f + w);
+  let sum = 0;
+  for (let g = from; g < to; g++) sum += values[g];
+  return to > from ? sum / (to - from) : 0;
+}
