@@ -1,13 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { makeFillContext } from "../fillSteps.ts";
-import { drummerFills } from "./drummerFills.ts";
-import { expectSteps, handContext, HAND_SLICES } from "./stepTable.ts";
-
-function fill(id: string) {
-  const found = drummerFills.find((spec) => spec.id === id);
-  if (!found) throw new Error(`no fill ${id}`);
-  return found;
-}
+import { builtInFill, HAND_SLICES, handContext, testStepTables } from "./stepTable.ts";
 
 /**
  * Expected steps on the hand-built bar of stepTable.ts (b = 0.5 s; pools L0 L1 / M0 M1 M2 /
@@ -408,22 +401,19 @@ const TABLES: Record<string, string[]> = {
 };
 
 describe("kit fills on the hand-built bar", () => {
-  test.each(Object.entries(TABLES))("%s places its steps as its formula says", (id, rows) => {
-    const spec = fill(id);
-    expectSteps(spec, handContext(spec.beats), rows);
-  });
+  testStepTables(TABLES);
 });
 
 describe("kit fill edge cases", () => {
   test("linear at 120 BPM: eight strokes every 0.125 s, accents on the first and fifth", () => {
-    const steps = fill("linear").build(handContext(2));
+    const steps = builtInFill("linear").build(handContext(2));
     expect(steps.map((s) => s.at)).toEqual([0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875]);
     expect(steps.filter((s) => s.gain === 1).map((s) => s.at)).toEqual([0, 0.5]);
   });
 
   test("buzz at 100 BPM: 32 double strokes and a final stroke at 2.325 s", () => {
     const ctx = makeFillContext(Object.values(HAND_SLICES), 0.6, 0, 2.4);
-    const steps = fill("buzz").build(ctx);
+    const steps = builtInFill("buzz").build(ctx);
     expect(steps).toHaveLength(65);
     expect(steps[62].at).toBeCloseTo(31 * 0.075, 9);
     expect(steps[64].at).toBeCloseTo(2.325, 9);
@@ -433,7 +423,7 @@ describe("kit fill edge cases", () => {
   test("with no kick in the bar, bash doubles every triplet with the bar's loudest slice", () => {
     const { M0, M1, M2, H0, H1 } = HAND_SLICES;
     const ctx = makeFillContext([H0, M0, H1, M1, M2], 0.5, 1, 1);
-    const kicks = fill("bash")
+    const kicks = builtInFill("bash")
       .build(ctx)
       .filter((_, i) => i % 2 === 1);
     expect(kicks).toHaveLength(6);

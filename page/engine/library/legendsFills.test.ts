@@ -1,14 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { makeFillContext } from "../fillSteps.ts";
 import type { Slice } from "../fillTypes.ts";
-import { legendsFills } from "./legendsFills.ts";
-import { expectSteps, handContext } from "./stepTable.ts";
-
-function fill(id: string) {
-  const found = legendsFills.find((spec) => spec.id === id);
-  if (!found) throw new Error(`no fill ${id}`);
-  return found;
-}
+import { builtInFill, testStepTables } from "./stepTable.ts";
 
 /**
  * Expected steps on the hand-built bar of stepTable.ts (b = 0.5 s; pools L0 L1 / M0 M1 M2 /
@@ -277,17 +270,14 @@ const TABLES: Record<string, string[]> = {
 };
 
 describe("Legends fills on the hand-built bar", () => {
-  test.each(Object.entries(TABLES))("%s places its steps as its formula says", (id, rows) => {
-    const spec = fill(id);
-    expectSteps(spec, handContext(spec.beats), rows);
-  });
+  testStepTables(TABLES);
 });
 
 describe("edge cases", () => {
   test("a ghost note at a tenth of the backbeat, accented by funky16, is raised by 3 (the cap)", () => {
     const ghost: Slice = { start: 0.5, dur: 0.1, voice: "mid", velocity: 120, amp: 0.08 };
     const snare: Slice = { start: 1, dur: 0.2, voice: "mid", velocity: 100, amp: 0.8 };
-    const steps = fill("funky16").build(makeFillContext([ghost, snare], 0.5, 1, 1));
+    const steps = builtInFill("funky16").build(makeFillContext([ghost, snare], 0.5, 1, 1));
     const accents = steps.filter((step) => step.slice === ghost && step.gain > 1);
     expect(accents.map((step) => [step.at, step.gain, step.vel])).toEqual([
       [0.375, 3, 127],

@@ -1,14 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { rawSlice } from "../fillSteps.ts";
 import type { Slice } from "../fillTypes.ts";
-import { producerFills } from "./producerFills.ts";
-import { expectSteps, handContext, HAND_SLICES } from "./stepTable.ts";
-
-function fill(id: string) {
-  const found = producerFills.find((spec) => spec.id === id);
-  if (!found) throw new Error(`no fill ${id}`);
-  return found;
-}
+import { builtInFill, HAND_SLICES, handContext, testStepTables } from "./stepTable.ts";
 
 /**
  * Expected steps on the hand-built bar of stepTable.ts (b = 0.5 s, a bar of 2 s; slices in time
@@ -361,10 +354,7 @@ const TABLES: Record<string, string[]> = {
 };
 
 describe("fills done to the recording, on the hand-built bar", () => {
-  test.each(Object.entries(TABLES))("%s places its steps as its formula says", (id, rows) => {
-    const spec = fill(id);
-    expectSteps(spec, handContext(spec.beats), rows);
-  });
+  testStepTables(TABLES);
 });
 
 /** n slices of one voice a 16th apart, each quieter than the one before. */
@@ -378,29 +368,17 @@ describe("edge cases", () => {
     [12, [0, 3, 6, 9, 0, 3, 6, 9]],
   ])("scatter on a bar of %i slices plays them in the order %j", (n, order) => {
     const slices = evenSlices(n);
-    const steps = fill("scatter").build(handContext(2, slices));
+    const steps = builtInFill("scatter").build(handContext(2, slices));
     expect(steps.map((step) => slices.indexOf(step.slice))).toEqual(order);
   });
 
   test("doubletime falls back to the bar's last six slices when fewer than three start in the fill", () => {
     const { L0, H0, M0, H1, L1, M1, M2 } = HAND_SLICES;
     const bar = [L0, H0, M0, H1, L1, M1, M2];
-    const steps = fill("doubletime").build(handContext(1, bar));
+    const steps = builtInFill("doubletime").build(handContext(1, bar));
     // o = H0's start 0.25; S = 0.5: times u × 0.25 + (start − 0.25) ÷ 2.
-    expect(steps.map((step) => step.slice)).toEqual([
-      H0,
-      M0,
-      H1,
-      L1,
-      M1,
-      M2,
-      H0,
-      M0,
-      H1,
-      L1,
-      M1,
-      M2,
-    ]);
+    const run = [H0, M0, H1, L1, M1, M2];
+    expect(steps.map((step) => step.slice)).toEqual([...run, ...run]);
     expect(steps.map((step) => step.at)).toEqual([
       0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875,
     ]);
@@ -412,7 +390,7 @@ describe("edge cases", () => {
     rawOnly.push("pump", "strobe", "cutback", "stammer");
     const oneVoice = evenSlices(3);
     for (const id of rawOnly) {
-      const spec = fill(id);
+      const spec = builtInFill(id);
       expect(spec.build(handContext(spec.beats, oneVoice)), id).toEqual(
         spec.build(handContext(spec.beats)),
       );

@@ -24,9 +24,10 @@
  * Unwritten options are the defaults: rate 1, no glide, forwards, the slice's voice, and the
  * velocity of the gain.
  */
-import { expect } from "vitest";
+import { expect, test } from "vitest";
 import type { FillContext, FillSpec, FillStep, Slice } from "../fillTypes.ts";
 import type { VoiceBand } from "../hit.ts";
+import { findBuiltInFill } from "./builtInFills.ts";
 
 export const HAND_BEAT_SEC = 0.5;
 export const HAND_BAR_SEC = 2;
@@ -195,4 +196,19 @@ export function expectSteps(spec: FillSpec, ctx: FillContext, written: string[])
   const expected = written.map(parseRow);
   const actual = spec.build(ctx).map(rowOfStep);
   expect(closeRows(actual, expected)).toEqual(expected);
+}
+
+/** The built-in fill with this id; an unknown id is a mistake in the test. */
+export function builtInFill(id: string): FillSpec {
+  const spec = findBuiltInFill(id);
+  if (!spec) throw new Error(`no built-in fill ${id}`);
+  return spec;
+}
+
+/** One test per fill: its generator on the hand-built bar gives the written steps. */
+export function testStepTables(tables: Record<string, string[]>): void {
+  test.each(Object.entries(tables))("%s places its steps as its formula says", (id, rows) => {
+    const spec = builtInFill(id);
+    expectSteps(spec, handContext(spec.beats), rows);
+  });
 }

@@ -1,34 +1,49 @@
 /** Edit: gates, rushes and automation moves. */
 import { lasting, makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import type { FillContext, FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
 import { countFitting, isBefore, kit } from "../generatorKit.ts";
 
-/** Longest snare in the rush, seconds. */
-const RUSH_MAX_SEC = 0.2;
+/**
+ * A run of snares M[u mod 3] (voice mid) whose gaps change from stroke to stroke: each lasts
+ * `durPerGap` times its gap, at most `maxDurSec`; gain and rate follow the place in the span
+ * (t ÷ S). The run stops at the bar line or after `maxSteps` strokes.
+ */
+interface SnareRun {
+  firstGapSec: number;
+  nextGap: (gapSec: number) => number;
+  maxSteps: number;
+  maxDurSec: number;
+  durPerGap: number;
+  gain: (place: number) => number;
+  rate: (place: number) => number;
+}
 
-/** Snares from 8ths closing in (each gap 0.86 of the last) down to 24ths, rising into the drop. */
-const snarerush: FillGenerator = (ctx) => {
-  const { b, S, M } = kit(ctx);
+function snareRun(ctx: FillContext, run: SnareRun): FillStep[] {
+  const { S, M } = kit(ctx);
   const steps: FillStep[] = [];
   let t = 0;
-  let a = b / 2;
-  for (let u = 0; isBefore(t, S) && u < 48; u++) {
-    steps.push(
-      makeStep(
-        t,
-        lasting(M(u % 3), Math.min(RUSH_MAX_SEC, 1.3 * a)),
-        Math.min(1, 0.35 + (0.65 * t) / S),
-        {
-          voice: "mid",
-          rate: 1 + (0.1 * t) / S,
-        },
-      ),
-    );
+  let a = run.firstGapSec;
+  for (let u = 0; isBefore(t, S) && u < run.maxSteps; u++) {
+    const slice = lasting(M(u % 3), Math.min(run.maxDurSec, run.durPerGap * a));
+    const place = t / S;
+    steps.push(makeStep(t, slice, run.gain(place), { voice: "mid", rate: run.rate(place) }));
     t += a;
-    a = Math.max(b / 24, 0.86 * a);
+    a = run.nextGap(a);
   }
   return steps;
-};
+}
+
+/** Snares from 8ths closing in (each gap 0.86 of the last) down to 24ths, rising into the drop. */
+const snarerush: FillGenerator = (ctx) =>
+  snareRun(ctx, {
+    firstGapSec: ctx.beat / 2,
+    nextGap: (a) => Math.max(ctx.beat / 24, 0.86 * a),
+    maxSteps: 48,
+    maxDurSec: 0.2,
+    durPerGap: 1.3,
+    gain: (place) => Math.min(1, 0.35 + 0.65 * place),
+    rate: (place) => 1 + 0.1 * place,
+  });
 
 /** Gains of the four 16ths of a beat under the pump: ducked on the beat, recovering. */
 const PUMP_GAINS = [0.28, 0.55, 0.8, 1];
@@ -84,32 +99,17 @@ const stammer: FillGenerator = (ctx) => {
   return steps;
 };
 
-/** Longest snare of the bounce, seconds. */
-const BOUNCE_MAX_SEC = 0.25;
-
 /** Snares from a 24th apart, each gap 1.28 times the last, fading and settling in pitch. */
-const bounce: FillGenerator = (ctx) => {
-  const { b, S, M } = kit(ctx);
-  const steps: FillStep[] = [];
-  let t = 0;
-  let a = b / 24;
-  for (let u = 0; isBefore(t, S) && u < 40; u++) {
-    steps.push(
-      makeStep(
-        t,
-        lasting(M(u % 3), Math.min(BOUNCE_MAX_SEC, 1.4 * a)),
-        Math.max(0.18, 1 - (0.9 * t) / S),
-        {
-          voice: "mid",
-          rate: 1 + 0.12 * (1 - t / S),
-        },
-      ),
-    );
-    t += a;
-    a *= 1.28;
-  }
-  return steps;
-};
+const bounce: FillGenerator = (ctx) =>
+  snareRun(ctx, {
+    firstGapSec: ctx.beat / 24,
+    nextGap: (a) => 1.28 * a,
+    maxSteps: 40,
+    maxDurSec: 0.25,
+    durPerGap: 1.4,
+    gain: (place) => Math.max(0.18, 1 - 0.9 * place),
+    rate: (place) => 1 + 0.12 * (1 - place),
+  });
 
 export const editFills: FillSpec[] = [
   {
