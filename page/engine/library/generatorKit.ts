@@ -97,3 +97,28 @@ export function ghostStep({ L, M }: GeneratorKit, t: number, index: number, g: n
     ? makeStep(t, L(0), 1.25 * g, { voice: "low" })
     : makeStep(t, M(2), 0.85 * g, { voice: "mid" });
 }
+
+/**
+ * A bar of 16ths with backbeat accents on the listed 16ths (0..15): each accent is M[p mod 2]
+ * lasting up to 1.1 × its distance to the next accent (or to the bar line), with a grace note
+ * when `grace` is set (see `accentSteps`); every other 16th is `ghost` of its time and number.
+ */
+export function accentedSixteenths(
+  k: GeneratorKit,
+  accents: readonly number[],
+  grace: boolean,
+  ghost: (t: number, p: number) => FillStep,
+): FillStep[] {
+  const o = k.b / 4;
+  const steps: FillStep[] = [];
+  for (let p = 0; p <= 15; p++) {
+    const t = p * o;
+    if (accents.includes(p)) {
+      const next = accents.find((q) => q > p) ?? 16;
+      steps.push(...accentSteps(k, t, p, (next - p) * o * 1.1, grace));
+    } else {
+      steps.push(ghost(t, p));
+    }
+  }
+  return steps;
+}

@@ -2,7 +2,7 @@
 import { makeStep } from "../../fillSteps.ts";
 import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
 import type { VoiceBand } from "../../hit.ts";
-import { accentSteps, kit } from "../generatorKit.ts";
+import { accentedSixteenths, kit } from "../generatorKit.ts";
 
 /** Sixteen 16ths in groups of 3, 4, 5, 4: each group opens on the kick, then snare and hat. */
 const linear16: FillGenerator = (ctx) => {
@@ -34,24 +34,13 @@ const FIVE_ACCENTS = [0, 5, 10, 15];
 /** Backbeat accents every fifth 16th over a ghosted bed. */
 const fivepoly: FillGenerator = (ctx) => {
   const k = kit(ctx);
-  const { b, L, M } = k;
-  const o = b / 4;
-  const steps: FillStep[] = [];
-  for (let h = 0; h <= 15; h++) {
-    const t = h * o;
-    if (FIVE_ACCENTS.includes(h)) {
-      const next = FIVE_ACCENTS.find((p) => p > h) ?? 16;
-      steps.push(...accentSteps(k, t, h, (next - h) * o * 1.1, false));
-    } else {
-      const gain = 0.13 + (0.09 * h) / 16;
-      steps.push(
-        h % 2 === 1
-          ? makeStep(t, L(0), gain, { voice: "low" })
-          : makeStep(t, M(2), gain, { voice: "mid" }),
-      );
-    }
-  }
-  return steps;
+  const { L, M } = k;
+  return accentedSixteenths(k, FIVE_ACCENTS, false, (t, h) => {
+    const gain = 0.13 + (0.09 * h) / 16;
+    return h % 2 === 1
+      ? makeStep(t, L(0), gain, { voice: "low" })
+      : makeStep(t, M(2), gain, { voice: "mid" });
+  });
 };
 
 /** Five to the beat, falling in pitch. */

@@ -1,7 +1,7 @@
 /** Live Drummer: the same hands dug in — louder, denser, layered. */
 import { makeStep } from "../../fillSteps.ts";
 import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import { accentSteps, ghostStep, kit } from "../generatorKit.ts";
+import { accentedSixteenths, ghostStep, kit } from "../generatorKit.ts";
 
 /** The 16ths of the bar that carry an accent: every third, then the last four into the one. */
 const POLY_ACCENTS = [0, 3, 6, 9, 12, 13, 14, 15];
@@ -9,18 +9,9 @@ const POLY_ACCENTS = [0, 3, 6, 9, 12, 13, 14, 15];
 /** Accents every three 16ths at backbeat weight with grace notes, ghosts in between. */
 const polyrhythm: FillGenerator = (ctx) => {
   const k = kit(ctx);
-  const o = k.b / 4;
-  const steps: FillStep[] = [];
-  for (let p = 0; p <= 15; p++) {
-    const t = p * o;
-    if (POLY_ACCENTS.includes(p)) {
-      const next = POLY_ACCENTS.find((q) => q > p) ?? 16;
-      steps.push(...accentSteps(k, t, p, (next - p) * o * 1.1, true));
-    } else {
-      steps.push(ghostStep(k, t, p, 0.14 + (0.1 * p) / 15));
-    }
-  }
-  return steps;
+  return accentedSixteenths(k, POLY_ACCENTS, true, (t, p) =>
+    ghostStep(k, t, p, 0.14 + (0.1 * p) / 15),
+  );
 };
 
 /** Doubled triplet tom strokes falling a fifth in pitch. */
