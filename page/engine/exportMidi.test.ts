@@ -193,38 +193,40 @@ describe("every drum map", () => {
 });
 
 describe("exportMidi", () => {
-  withMidicsv(
-    "a phrase at 120 BPM is 7680 ticks with tempo 500000: the bar, then the bar to the fill and the fill",
-    () => {
-      const { analysis, plan } = phraseAt120();
-      const rows = readBack(exportMidi(analysis, plan, gm, "Loop — Test", "phrase"));
-      expect(endTick(rows)).toBe(7680);
-      expect(rows.find((row) => row.type === "Tempo")?.fields).toEqual(["500000"]);
-      expect(noteOns(rows)).toEqual([
+  withMidicsv.each([
+    [
+      "phrase",
+      7680,
+      // The bar, then the bar up to the fill and the fill's steps (velocity 64 from gain 0.5).
+      [
         [0, 36, 110],
         [960, 38, 100],
         [2400, 42, 60],
         [2880, 38, 90],
         [3840, 36, 110],
         [4800, 38, 100],
-        [5760, 38, 64], // the fill's first step, velocity from its gain 0.5
+        [5760, 38, 64],
         [6240, 36, 127],
-      ]);
-    },
-  );
-
-  withMidicsv(
-    "the fill alone of a 2-beat fill is 3840 ticks and starts with its first step",
-    () => {
-      const { analysis, plan } = phraseAt120();
-      const rows = readBack(exportMidi(analysis, plan, gm, "t", "fill"));
-      expect(endTick(rows)).toBe(3840);
-      expect(noteOns(rows)).toEqual([
+      ],
+    ],
+    // The 2-beat fill alone is one bar and starts with its first step.
+    [
+      "fill",
+      3840,
+      [
         [0, 38, 64],
         [480, 36, 127],
-      ]);
-    },
-  );
+      ],
+    ],
+  ])("scope %s at 120 BPM: %i ticks, tempo 500000", (scope, ticks, notes) => {
+    const { analysis, plan } = phraseAt120();
+    const rows = readBack(
+      exportMidi(analysis, plan, gm, "Loop — Test", scope as "phrase" | "fill"),
+    );
+    expect(endTick(rows)).toBe(ticks);
+    expect(rows.find((row) => row.type === "Tempo")?.fields).toEqual(["500000"]);
+    expect(noteOns(rows)).toEqual(notes);
+  });
 
   withMidicsv("the level lane scales velocities by √gain at each hit's phrase time", () => {
     const { analysis, plan } = phraseAt120();

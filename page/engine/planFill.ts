@@ -3,6 +3,7 @@
  * generator returns that fall inside the fill, and how much of the bar the first pass plays.
  */
 import type { AudioData } from "./audioData.ts";
+import { barLengthSec } from "./bars.ts";
 import { makeFillContext, makeSlices } from "./fillSteps.ts";
 import type { FillRender, FillSpec, FillStep } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
@@ -12,11 +13,6 @@ const PHRASE_REPEATS = 2;
 /** A hit this close before the bar line belongs to the next downbeat, not to pass 1. */
 const PICKUP_WINDOW_SEC = 0.035;
 const PICKUP_MARGIN_SEC = 0.001;
-
-/** Seconds of one four-beat bar at this tempo. */
-export function barSeconds(bpm: number): number {
-  return 240 / bpm;
-}
 
 /** Seconds of the bar that pass 1 plays: up to just before a hit in the last 35 ms, if any. */
 function playableSeconds(analysis: BarAnalysis, unitSec: number): number {
@@ -28,7 +24,7 @@ function playableSeconds(analysis: BarAnalysis, unitSec: number): number {
 
 /** The fill planned on the bar; steps outside 0 ≤ `at` < span are dropped. */
 export function planFill(analysis: BarAnalysis, spec: FillSpec, bar: AudioData): FillRender {
-  const unitSec = barSeconds(analysis.bpm);
+  const unitSec = barLengthSec(analysis.bpm);
   const sourceBars = Math.max(1, Math.round(bar.duration / unitSec));
   const slices = makeSlices(analysis, unitSec, bar);
   let fillStart = unitSec;

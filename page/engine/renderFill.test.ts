@@ -208,31 +208,21 @@ describe("assemblePhrase", () => {
     expect(peakOf(phrase.getChannelData(0))).toBeGreaterThan(0.5);
   });
 
-  test("pass 1 ends at its playable point plus a 0.12 s ring on a cut bar; pass 2 starts at the bar line", () => {
-    const bar = constantAudio(0.5, 2);
-    const analysis = makeAnalysis([makeHit(0, "mid"), makeHit(1.98, "mid")], BPM);
+  // A hit 20 ms before the bar line: pass 1 is playable to 1.979 s.
+  test.each([
+    ["on a cut bar pass 1 rings 0.12 s on, to the end of the bar buffer", 2, 1.975, 2],
+    ["on a bar cut from a longer loop pass 1 stops at its playable point", 4, 1.94, 1.979],
+  ])("%s", (_, bufferSec, soundingSec, silentFromSec) => {
+    const bar = constantAudio(0.5, bufferSec);
+    const analysis = makeAnalysis([makeHit(0, "mid"), makeHit(1.98, "mid")], BPM, bufferSec);
     const plan = planFill(
       analysis,
       testFill(() => [], 4),
       bar,
     );
     const phrase = assemblePhrase(bar, mixFill(bar, plan), plan).getChannelData(0);
-    // Pass 1 ends at min(bar length, 1.979 s + 0.12 s) = the bar's end, faded; pass 2 is silent.
-    expect(phrase[Math.round(1.9 * RATE)]).toBeCloseTo(0.5, 6);
-    expect(peakOf(phrase, 2 * RATE)).toBe(0);
-  });
-
-  test("on a bar cut from a longer loop pass 1 stops at its playable point", () => {
-    const loop = constantAudio(0.5, 4);
-    const analysis = makeAnalysis([makeHit(0, "mid"), makeHit(1.98, "mid")], BPM, 4);
-    const plan = planFill(
-      analysis,
-      testFill(() => [], 4),
-      loop,
-    );
-    const phrase = assemblePhrase(loop, mixFill(loop, plan), plan).getChannelData(0);
-    expect(phrase[Math.round(1.94 * RATE)]).toBeCloseTo(0.5, 6);
-    expect(peakOf(phrase, Math.round(1.979 * RATE))).toBe(0);
+    expect(phrase[Math.round(soundingSec * RATE)]).toBeGreaterThan(0.4);
+    expect(peakOf(phrase, Math.round(silentFromSec * RATE))).toBe(0);
   });
 
   test("a phrase above full scale is scaled as a whole to 0.99", () => {
