@@ -1,0 +1,142 @@
+/**
+ * What the command-line tools share for exporting fills: reading the export options, loading a
+ * loop and analysing its chosen bar as the page does, and the bytes the page's export writes for
+ * a fill rendered on that bar (the WAV of the phrase or the fill, or the MIDI file).
+ */
+import { writeFileSync } from "node:fs";
+import { basename } from "node:path";
+import type { AudioData } from "../engine/audioData.ts";
+import { assemblePhrase, cutBuffer } from "../engine/assemblePhrase.ts";
+import { barBuffer, barCount, barLengthSec } from "../engine/bars.ts";
+import { analyseBar } from "../engine/detectHits.ts";
+import { DEFAULT_DRUM_MAP_ID, drumMaps, findDrumMap, type DrumMap } from "../engine/drumMaps.ts";
+import { exportMidi, type ExportScope } from "../engine/exportMidi.ts";
+import { midiTrackName } from "../engine/exportName.ts";
+import type { FillRender } from "../engine/fillTypes.ts";
+import type { BarAnalysis } from "../engine/hit.ts";
+import {
+  DEFAULT_TEMPO,
+  estimateTempo,
+  MAX_TEMPO,
+  MIN_TEMPO,
+  tempoFromFileName,
+} from "../engine/tempo.ts";
+import { writeWav, type WavBitDepth } from "../engine/wavWriter.ts";
+import { loadAudioFile, numberOption, ToolError } from "./cli.ts";
+
+/** The page's default export rate: files are worked on at min(48000, their own rate). */
+const EXPORT_RATE = 48000;
+
+export type ExportFormat = "wav" | "midi";
+
+/** A value from a fixed list, or a `ToolError` naming the option. */
+export function choice<T extends string | number>(
+  value: T,
+  allowed: readonly T[],
+  what: string,
+): T {
+  if (!allowed.includes(value)) throw new ToolError(`${what} must be one of ${allowed.join(", ")}`);
+  return value;
+}
+
+export interface ExportOptions {
+  format: ExportFormat;
+  bits: WavBitDepth;
+  map: DrumMap;
+  /** The typed tempo, or undefined to take it from the file name or the audio. */
+  bpm: number | undefined;
+  /** The chosen bar, counted from 1. */
+  barNumber: number;
+}
+
+/** Reads `--format`, `--bits`, `--map`, `--bpm` and `--bar` with the page's defaults. */
+export function readExportOptions(options: Record<string, string>): ExportOptions {
+  const format = choice((options.format ?? "wav") as ExportFormat, ["wav", "midi"], "--format");
+  const bits = choice((numberOption(options, "bits") ?? 24) as WavBitDepth, [16, 24, 32], "--bits");
+  const map = findDrumMap(options.map ?? DEFAULT_DRUM_MAP_ID);
+  if (!map) {
+    throw new ToolError(`unknown map "${options.map}": ${drumMaps.map((m) => m.id).join(", ")}`);
+  }
+  const bpm = numberOption(options, "bpm");
+  if (bpm !== undefined && !(bpm >= MIN_TEMPO && bpm <= MAX_TEMPO)) {
+    throw new ToolError(`--bpm must lie in ${MIN_TEMPO}..${MAX_TEMPO}`);
+  }
+  return { format, bits, map, bpm, barNumber: numberOption(options, "bar") ?? 1 };
+}
+
+/** A loop decoded as the page decodes it, with its chosen bar analysed. */
+export interface LoopBar {
+  /** The file's name, as the page names a dropped loop. */
+  loopName: string;
+  bpm: number;
+  bars: number;
+  barNumber: number;
+  bar: AudioData;
+  analysis: BarAnalysis;
+}
+
+/**
+ * Loads the file at the export rate; the tempo is the typed one, else the file name's, else the
+ * estimate, else the default. A bar number outside the loop is a `ToolError`.
+ */
+export async function loadLoopBar(
+  file: string,
+  typedBpm: number | undefined,
+  barNumber: number,
+): Promise<LoopBar> {
+  const { audio } = await loadAudioFile(file, EXPORT_RATE);
+  const loopName = basename(file);
+  const bpm = typedBpm ?? tempoFromFileName(loopName) ?? estimateTempo(audio) ?? DEFAULT_TEMPO;
+  const barSec = barLengthSec(bpm);
+  const bars = barCount(audio.duration, barSec);
+  if (!Number.isInteger(barNumber) || barNumber < 1 || barNumber > bars) {
+    throw new ToolError(`--bar must be a whole number from 1 to ${bars}`);
+  }
+  const bar = barBuffer(audio, barNumber - 1, barSec);
+  return { loopName, bpm, bars, barNumber, bar, analysis: analyseBar(bar, bpm) };
+}
+
+/**
+ * The WAV the page exports for a rendered fill: the two-bar phrase, or the fill alone from its
+ * start with its tail.
+ */
+export function exportedWav(
+  bar: AudioData,
+  final: AudioData,
+  plan: FillRender,
+  scope: ExportScope,
+  bits: WavBitDepth,
+): Uint8Array {
+  const audio =
+    scope === "phrase"
+      ? cutBuffer(assemblePhrase(bar, final, plan), 0, plan.totalSec)
+      : cutBuffer(final, plan.fillStart, final.duration);
+  return writeWav(audio, bits);
+}
+
+/** The MIDI file the page exports for a planned fill, its track named after loop and fill. */
+export function exportedMidi(
+  loop: LoopBar,
+  plan: FillRender,
+  map: DrumMap,
+  scope: ExportScope,
+): Uint8Array {
+  return exportMidi(
+    loop.analysis,
+    plan,
+    map,
+    midiTrackName(loop.loopName, plan.style.label),
+    scope,
+  );
+}
+
+/** Writes a file; a failure is a `ToolError` naming the path. */
+export function writeOutput(path: string, bytes: Uint8Array): void {
+  try {
+    writeFileSync(path, bytes);
+  } catch (error) {
+    throw new ToolError(
+      `cannot write ${path}: ${(error as NodeJS.ErrnoException).code ?? "error"}`,
+    );
+  }
+}
