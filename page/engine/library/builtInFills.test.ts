@@ -10,6 +10,7 @@ import { analysisOfLoop } from "../testing/fillFixtures.ts";
 import { syntheticLoop } from "../testing/syntheticLoop.ts";
 import { builtInFills } from "./builtInFills.ts";
 import { fillFamilies } from "./fillFamilies.ts";
+import { HAND_SLICES } from "./stepTable.ts";
 
 /** Library order, family by family, six each. */
 const LIBRARY_ORDER = [
@@ -56,6 +57,26 @@ describe("the library", () => {
 });
 
 const BPM = 120;
+
+describe.each([40, 300])("every generator at %i BPM", (bpm) => {
+  const beat = 60 / bpm;
+  const slices = Object.values(HAND_SLICES).map((slice) => ({
+    ...slice,
+    start: (slice.start * 120) / bpm,
+  }));
+  test.each(builtInFills.map((fill) => [fill.id, fill] as const))(
+    "%s gives a bounded list of finite steps",
+    (_, fill) => {
+      const span = fill.beats * beat;
+      const steps = fill.build(makeFillContext(slices, beat, 4 * beat - span, span));
+      expect(steps.length).toBeGreaterThan(0);
+      expect(steps.length).toBeLessThan(200);
+      for (const step of steps) {
+        expect([step.at, step.gain, step.rate, step.slice.dur].every(Number.isFinite)).toBe(true);
+      }
+    },
+  );
+});
 
 interface TestBar {
   audio: AudioData;
