@@ -2,8 +2,9 @@
  * The fill renderer: the bar up to the fill, faded out there, with the fill's steps mixed in and
  * the fill's peak held to 0.99. A mixer of its own that gives the mix of a Web Audio offline
  * graph (buffer sources with k-rate playback rates, gain nodes, a value curve for the bar's fade):
- * sample-accurate starts with the sub-sample offset, linear interpolation between samples, the
- * rate glide evaluated once per 128-frame render quantum.
+ * sample-accurate starts with the sub-sample offset, linear interpolation between samples
+ * (extrapolated from the last two at the slice's end), rates as 32-bit floats, the rate glide
+ * evaluated once per 128-frame render quantum.
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeOutLength } from "./cutFades.ts";
@@ -72,12 +73,16 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number 
   return end;
 }
 
-/** The step's playback rate in the render quantum that starts at `quantumSec`. */
+/** The step's playback rate (a 32-bit float, ≥ 0) in the render quantum from `quantumSec`. */
 function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
-  if (step.rateEnd === undefined || quantumSec <= startSec) return step.rate;
   const progress = (quantumSec - startSec) / step.slice.dur;
-  if (!(progress < 1)) return step.rateEnd;
-  return step.rate + (step.rateEnd - step.rate) * progress;
+  const rate =
+    step.rateEnd === undefined || !(progress > 0)
+      ? step.rate
+      : progress >= 1
+        ? step.rateEnd
+        : step.rate + (step.rateEnd - step.rate) * progress;
+  return Math.max(0, Math.fround(rate));
 }
 
 /**
@@ -97,7 +102,7 @@ function mixStep(
   let n = Math.max(0, Math.ceil(startFrame));
   if (n >= frames) return 0;
   let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
-  let speed = Math.max(0, rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate));
+  let speed = rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate);
   let position = (n - startFrame) * speed;
   const left = out[0];
   const right = out.length > 1 ? out[1] : undefined;
@@ -106,14 +111,17 @@ function mixStep(
   const gain = step.gain;
   for (; n < frames && position < length; n++) {
     if (n >= quantumEnd) {
-      speed = Math.max(0, rateAt(step, startSec, quantumEnd / rate));
+      speed = rateAt(step, startSec, quantumEnd / rate);
       quantumEnd += RENDER_QUANTUM;
     }
     const i = Math.floor(position);
     const f = position - i;
-    const i2 = i + 1 < length ? i + 1 : i;
-    left[n] += gain * (sourceLeft[i] + f * (sourceLeft[i2] - sourceLeft[i]));
-    if (right) right[n] += gain * (sourceRight[i] + f * (sourceRight[i2] - sourceRight[i]));
+    // Past the last sample the line through the last two continues.
+    const last = i + 1 >= length;
+    const a = last ? Math.max(0, i - 1) : i;
+    const b = last ? i : i + 1;
+    left[n] += gain * (sourceLeft[i] + f * (sourceLeft[b] - sourceLeft[a]));
+    if (right) right[n] += gain * (sourceRight[i] + f * (sourceRight[b] - sourceRight[a]));
     position += speed;
     if (speed === 0) break;
   }

@@ -142,8 +142,9 @@ const analysis = analysisOfLoop(loop, 112);
 
 // A kit fill with pitch and a bar fade, glides down and up, a reversed glide, falling rates and
 // a whole-bar fill at half and double speed: every feature the mixer stands in for. Measured on
-// Chromium 156: SNR 73..150 dB, largest difference about 5e-4 (float rounding in the sub-sample
-// interpolation).
+// Chromium 156: fills at steady rates match to 145..155 dB (differences about 1e-7); glides to
+// 73..91 dB (largest difference about 5e-4), the rest being the platform's own float rounding of
+// the automation ramp, which shifts a long glide's read position by a small part of a sample.
 test.each(["paradiddle", "tapestop", "riser", "rewind", "nosedive", "halfdouble"])(
   "'%s' mixes as the Web Audio graph does",
   async (id) => {
