@@ -19,6 +19,15 @@ for (const bars of [1, 4]) {
       loop.audio.getChannelData(1).slice(0, frames);
     });
 
+    const mixed = [new Float32Array(frames), new Float32Array(frames)];
+    bench("baseline: gain-and-add one pass in a JavaScript loop (both channels)", () => {
+      for (let c = 0; c < 2; c++) {
+        const source = loop.audio.getChannelData(c);
+        const out = mixed[c];
+        for (let n = 0; n < frames; n++) out[n] += 0.5 * source[n];
+      }
+    });
+
     bench("selected fill: planned, rendered, summarised and its phrase assembled", () => {
       const built = buildFill(loop.audio, analysis, selected);
       assemblePhrase(loop.audio, built.final, built.phrase);

@@ -32,10 +32,8 @@ export function sliceAudio(
   return Array.from({ length: channels }, (_, g) => {
     const source = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
     const out = new Float32Array(length);
-    for (let w = 0; w < length; w++) {
-      const n = reverse ? first + length - 1 - w : first + w;
-      out[w] = n < source.length ? source[n] : 0;
-    }
+    out.set(source.subarray(first, first + length));
+    if (reverse) out.reverse();
     for (let w = 0; w < fadeIn; w++) out[w] *= w / fadeIn;
     for (let w = 0; w < fadeOut; w++) out[length - 1 - w] *= w / fadeOut;
     return out;

@@ -12,6 +12,13 @@ test("peaks are normalised to the loudest column; silent columns have no level",
   expect(summary.peaks).toEqual([1, 0.5, 0, 0]);
 });
 
+test("with fewer frames than columns, columns share frames", () => {
+  const audio = makeAudioData([Float32Array.of(0.1, -0.5, 0.25)], RATE);
+  expect(summarizeWave(audio, 8).peaks).toEqual(
+    [0.2, 0.2, 0.2, 1, 1, 1, 0.5, 0.5].map((p) => expect.closeTo(p, 6)),
+  );
+});
+
 test("tone tells bright columns from dark ones, spread over the column range", () => {
   const audio = audioOf(1, (n) =>
     n < RATE / 2

@@ -33,10 +33,11 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
   const share = 1 / channels.length;
   const dt = 1 / rate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
-  // Mono mix and low-pass are made once per frame, as the columns first reach it (columns share
-  // frames when there are fewer frames than columns).
-  const mono = new Float32Array(frames);
-  const low = new Float32Array(frames);
+  // Each frame is mixed and filtered once, in order. With fewer frames than columns, columns
+  // share frames, so those values are kept for the columns that read a frame again.
+  const keep = frames < columns;
+  const monoKept = new Float32Array(keep ? frames : 0);
+  const lowKept = new Float32Array(keep ? frames : 0);
   let filtered = 0;
   let state = 0;
   const peaks: number[] = [];
@@ -44,23 +45,29 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
   for (let c = 0; c < columns; c++) {
     const from = Math.floor((c * frames) / columns);
     const to = Math.min(frames, Math.max(from + 1, Math.floor(((c + 1) * frames) / columns)));
-    for (; filtered < to; filtered++) {
-      let sum = 0;
-      for (let k = 0; k < channels.length; k++) sum += channels[k][filtered];
-      const m = (mono[filtered] = sum * share);
-      state += alpha * (m - state);
-      low[filtered] = state;
-    }
     let peak = 0;
     let energy = 0;
     let lowEnergy = 0;
     for (let n = from; n < to; n++) {
-      const m = mono[n];
-      const l = low[n];
-      if (m > peak) peak = m;
-      else if (-m > peak) peak = -m;
-      energy += m * m;
-      lowEnergy += l * l;
+      let mono: number;
+      let low: number;
+      if (n === filtered) {
+        let sum = 0;
+        for (let k = 0; k < channels.length; k++) sum += channels[k][n];
+        mono = sum * share;
+        low = state += alpha * (mono - state);
+        if (keep) {
+          monoKept[n] = mono;
+          lowKept[n] = low;
+        }
+        filtered++;
+      } else {
+        mono = monoKept[n];
+        low = lowKept[n];
+      }
+      peak = Math.max(peak, Math.abs(mono));
+      energy += mono * mono;
+      lowEnergy += low * low;
     }
     peaks.push(peak);
     tone.push(energy > 0 ? Math.min(1, Math.max(0, 1 - lowEnergy / energy)) : SILENT_TONE);
