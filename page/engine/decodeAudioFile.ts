@@ -97,7 +97,7 @@ function decodeAiff(bytes: Uint8Array): AudioData | null {
   return readInterleaved(layout, bytesPerSample, c.channels, read);
 }
 
-/** Rates the engine can work at: 1 Hz .. 1 MHz. */
+/** Rates the engine can work at: 1 kHz .. 1 MHz (a damaged header must not ask for a huge resample). */
 function validRate(rateHz: number): boolean {
-  return Number.isFinite(rateHz) && rateHz >= 1 && rateHz <= 1_000_000;
+  return Number.isFinite(rateHz) && rateHz >= 1000 && rateHz <= 1_000_000;
 }
