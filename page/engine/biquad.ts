@@ -51,28 +51,31 @@ export function highPass(cutoffHz: number, rateHz: number, q = BUTTERWORTH_Q): B
 
 /** `input` through the section `passes` times in cascade (direct form I, zero initial state). */
 export function biquadFilter(
-  input: ArrayLike<number>,
+  input: Float32Array | Float64Array,
   c: BiquadCoefficients,
   passes = 1,
 ): Float64Array {
-  let source: ArrayLike<number> = input;
-  let out = new Float64Array(input.length);
-  for (let pass = 0; pass < passes; pass++) {
-    out = new Float64Array(input.length);
-    let x1 = 0;
-    let x2 = 0;
-    let y1 = 0;
-    let y2 = 0;
-    for (let i = 0; i < source.length; i++) {
-      const x = source[i];
-      const y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      out[i] = y;
-    }
-    source = out;
+  let out = input instanceof Float64Array ? input : Float64Array.from(input);
+  for (let pass = 0; pass < passes; pass++) out = runSection(out, c);
+  return out;
+}
+
+/** One pass over a Float64Array (kept monomorphic: this loop is the detector's hot path). */
+function runSection(source: Float64Array, c: BiquadCoefficients): Float64Array {
+  const out = new Float64Array(source.length);
+  const { b0, b1, b2, a1, a2 } = c;
+  let x1 = 0;
+  let x2 = 0;
+  let y1 = 0;
+  let y2 = 0;
+  for (let i = 0; i < source.length; i++) {
+    const x = source[i];
+    const y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    out[i] = y;
   }
   return out;
 }

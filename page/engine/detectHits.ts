@@ -39,6 +39,7 @@ const BAND_RANGES_HZ: Record<keyof HitBands, [number, number]> = {
 export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResult {
   const rateHz = buffer.sampleRate;
   const x = mixToMono(buffer);
+  const x64 = Float64Array.from(x);
   const n = x.length;
   const frames = frameCount(n);
 
@@ -103,10 +104,10 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     return added;
   };
 
-  bandPass(biquadFilter(x, lowPass(120, rateHz), 2), "kick", true);
-  const hat6k = biquadFilter(x, highPass(6000, rateHz), 2);
+  bandPass(biquadFilter(x64, lowPass(120, rateHz), 2), "kick", true);
+  const hat6k = biquadFilter(x64, highPass(6000, rateHz), 2);
   const hatHits = bandPass(hat6k, "hat", false);
-  const hat3k5 = biquadFilter(x, highPass(3500, rateHz), 2);
+  const hat3k5 = biquadFilter(x64, highPass(3500, rateHz), 2);
   if (decimatedRms(hat6k) < 0.55 * decimatedRms(hat3k5) && hatHits < 2) {
     if (bandPass(hat3k5, "hat", false) > 0) {
       for (const hit of found) hit.bands.air = hit.bands.airLo;
