@@ -29,7 +29,7 @@ function(tamberlo_add_juce_library target)
   add_library(${target} STATIC)
   target_link_libraries(${target}
     PRIVATE ${TAMBERLO_JUCE_MODULES} juce::juce_recommended_config_flags
-    PUBLIC PkgConfig::JUCE_SYSTEM_CODECS)
+    PUBLIC PkgConfig::JUCE_SYSTEM_LIBS)
   target_compile_definitions(${target} PUBLIC ${TAMBERLO_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
   foreach(module IN LISTS TAMBERLO_JUCE_MODULES)
     target_include_directories(${target} SYSTEM PUBLIC

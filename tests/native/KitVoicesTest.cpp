@@ -62,7 +62,7 @@ TEST (KitVoices, ChokeGroupFadesTheOtherNoteOverThirtyMilliseconds)
     process (*p, 480, { { 42, 0 } });
     auto out = process (*p, 480, { { 46, 0 } });
     EXPECT_NEAR (out.getSample (0, 0), 0.9f, 1.0e-5f);
-    EXPECT_NEAR (out.getSample (0, 240), 0.9f * 0.5f, 1.0e-3f);
+    EXPECT_NEAR (out.getSample (0, 240), 0.9f * (1.0f - 240.0f / 1440.0f), 1.0e-3f); // 30 ms = 1440 samples
     out = process (*p, 1440, {});
     EXPECT_NEAR (out.getSample (0, 0), 0.9f * (1.0f - 480.0f / 1440.0f), 1.0e-3f);
     EXPECT_EQ (out.getSample (0, 960), 0.0f) << "faded out after 30 ms";

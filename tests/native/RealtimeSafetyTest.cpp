@@ -24,7 +24,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
     juce::Random random (7);
     auto p = makeProcessor (48000.0, 512);
     p->setPreviewMain (noise (2, 96000, random), 44100.0, 1.5);
-    p->setPreviewShot (noise (1, 480000, random), 48000.0);
+    p->setPreviewShot (noise (1, 50 * 48000, random), 48000.0); // outlasts the 43 s run
     for (int note = 0; note < 24; ++note)
         p->setKitSample (36 + note, noise (2, 200000, random), 48000.0, note % 3);
     p->previewDuck (true);

@@ -38,9 +38,9 @@ makeProcessor (double rate = 48000.0,
                juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3,
                juce::AudioChannelSet layout = juce::AudioChannelSet::stereo())
 {
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapper;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
     auto processor = std::make_unique<SablewickProcessor>();
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (layout);

@@ -96,7 +96,8 @@ TEST (EncodeWav, ReadsBackThroughTheDecoder)
             EXPECT_EQ (rate, 44100.0);
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < frames; ++i)
-                    EXPECT_NEAR (decoded.getSample (c, i), data[(size_t) c][(size_t) i], 1.0 / 32767.0)
+                    // Written at ±32767 full scale, read back by the framework as n / 32768.
+                    EXPECT_NEAR (decoded.getSample (c, i), data[(size_t) c][(size_t) i], 2.0 / 32767.0)
                         << channels << " channels, " << frames << " frames";
         }
 }
