@@ -49,33 +49,66 @@ export function highPass(cutoffHz: number, rateHz: number, q = BUTTERWORTH_Q): B
   return section("high", cutoffHz, rateHz, q);
 }
 
-/** `input` through the section `passes` times in cascade (direct form I, zero initial state). */
-export function biquadFilter(
-  input: Float32Array | Float64Array,
-  c: BiquadCoefficients,
-  passes = 1,
-): Float64Array {
-  let out = input instanceof Float64Array ? input : Float64Array.from(input);
-  for (let pass = 0; pass < passes; pass++) out = runSection(out, c);
-  return out;
+/**
+ * Filter state that has decayed below this is set to 0 between blocks. Left alone, a recursion
+ * ringing out in silence drifts into subnormal numbers, where arithmetic is many times slower.
+ * The cut changes no result the detector reads: the squares of such values underflow to 0, and
+ * the next nonzero input (at least 1.4e-45 as a 32-bit float) outweighs them beyond rounding.
+ */
+const TINY = 1e-200;
+
+/** `value`, or 0 when it is below `TINY` in magnitude. */
+export function flushTiny(value: number): number {
+  return Math.abs(value) < TINY ? 0 : value;
 }
 
-/** One pass over a Float64Array (kept monomorphic: this loop is the detector's hot path). */
-function runSection(source: Float64Array, c: BiquadCoefficients): Float64Array {
-  const out = new Float64Array(source.length);
-  const { b0, b1, b2, a1, a2 } = c;
-  let x1 = 0;
-  let x2 = 0;
-  let y1 = 0;
-  let y2 = 0;
-  for (let i = 0; i < source.length; i++) {
-    const x = source[i];
-    const y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    out[i] = y;
+/**
+ * Two identical sections in cascade (the detector's fourth-order band filters), run from zero
+ * state block by block: feeding a signal in consecutive blocks gives the same samples as
+ * filtering it whole, section after section.
+ */
+export class BiquadPair {
+  private readonly c: BiquadCoefficients;
+  private state = new Float64Array(8);
+
+  constructor(c: BiquadCoefficients) {
+    this.c = c;
   }
-  return out;
+
+  /** Filters `input[from .. from + count − 1]` into `output[0 .. count − 1]`. */
+  process(input: Float32Array, from: number, output: Float64Array, count: number): void {
+    const { b0, b1, b2, a1, a2 } = this.c;
+    const s = this.state;
+    let ax1 = s[0];
+    let ax2 = s[1];
+    let ay1 = s[2];
+    let ay2 = s[3];
+    let bx1 = s[4];
+    let bx2 = s[5];
+    let by1 = s[6];
+    let by2 = s[7];
+    // Both sections in one loop: their recursions are independent chains the processor overlaps.
+    for (let i = 0; i < count; i++) {
+      const x = input[from + i];
+      const y = b0 * x + b1 * ax1 + b2 * ax2 - a1 * ay1 - a2 * ay2;
+      ax2 = ax1;
+      ax1 = x;
+      ay2 = ay1;
+      ay1 = y;
+      const z = b0 * y + b1 * bx1 + b2 * bx2 - a1 * by1 - a2 * by2;
+      bx2 = bx1;
+      bx1 = y;
+      by2 = by1;
+      by1 = z;
+      output[i] = z;
+    }
+    s[0] = flushTiny(ax1);
+    s[1] = flushTiny(ax2);
+    s[2] = flushTiny(ay1);
+    s[3] = flushTiny(ay2);
+    s[4] = flushTiny(bx1);
+    s[5] = flushTiny(bx2);
+    s[6] = flushTiny(by1);
+    s[7] = flushTiny(by2);
+  }
 }

@@ -5,9 +5,9 @@
  * for dark hats). Each hit's spectrum is measured in five bands and classified by `classifyHits`.
  */
 import type { AudioData } from "./audioData.ts";
-import { biquadFilter, highPass, lowPass } from "./biquad.ts";
+import { BiquadPair, flushTiny, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
 import { classifyHits, type MeasuredHit } from "./classifyHits.ts";
-import { frameCount, frameRms, HOP, localMean, smooth5 } from "./envelope.ts";
+import { FrameRmsAccumulator, frameCount, HOP, localMean, smooth5 } from "./envelope.ts";
 import { powerSpectrum } from "./fft.ts";
 import type { BarAnalysis, DetectionResult, HitBands, HitOrigin } from "./hit.ts";
 import { mixToMono } from "./mixToMono.ts";
@@ -39,28 +39,13 @@ const BAND_RANGES_HZ: Record<keyof HitBands, [number, number]> = {
 export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResult {
   const rateHz = buffer.sampleRate;
   const x = mixToMono(buffer);
-  const x64 = Float64Array.from(x);
   const n = x.length;
   const frames = frameCount(n);
 
-  const onePole = (fcHz: number) => {
-    const g = 1 - Math.exp((-2 * Math.PI * fcHz) / rateHz);
-    const y = new Float64Array(n);
-    let prev = 0;
-    for (let i = 0; i < n; i++) y[i] = prev = prev + g * (x[i] - prev);
-    return y;
-  };
-  const lowSig = onePole(150);
-  const lowMid = onePole(4000);
-  const midSig = new Float64Array(n);
-  const highSig = new Float64Array(n);
-  for (let i = 0; i < n; i++) {
-    midSig[i] = lowMid[i] - lowSig[i];
-    highSig[i] = x[i] - lowMid[i];
-  }
-  const lowEnv = smooth5(frameRms(lowSig, frames));
-  const midEnv = smooth5(frameRms(midSig, frames));
-  const highEnv = frameRms(highSig, frames);
+  const wide = wideEnvelopes(x, rateHz, frames);
+  const lowEnv = smooth5(wide.low);
+  const midEnv = smooth5(wide.mid);
+  const highEnv = wide.high;
 
   const flux = new Float32Array(frames);
   flux[0] = lowEnv[0] + midEnv[0] + 1.5 * highEnv[0];
@@ -70,7 +55,8 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
       Math.max(0, midEnv[f] - midEnv[f - 1]) +
       1.5 * Math.max(0, highEnv[f] - highEnv[f - 1]);
   }
-  const fluxMax = flux.reduce((m, v) => Math.max(m, v), 0);
+  let fluxMax = 0;
+  for (let f = 0; f < frames; f++) fluxMax = Math.max(fluxMax, flux[f]);
   if (fluxMax > 0) for (let f = 0; f < frames; f++) flux[f] /= fluxMax;
 
   const picking = pickingConstants(sensitivity, rateHz);
@@ -81,12 +67,13 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     measure(f, "wide"),
   );
 
-  const bandPass = (signal: Float64Array, origin: "kick" | "hat", smoothed: boolean) => {
-    const rms = frameRms(signal, frames);
-    const e = smoothed ? smooth5(rms) : rms;
+  const bandPass = (e: Float64Array, origin: "kick" | "hat") => {
     const rise = new Float64Array(frames);
-    for (let f = 1; f < frames; f++) rise[f] = Math.max(0, e[f] - e[f - 1]);
-    const riseMax = rise.reduce((m, v) => Math.max(m, v), 0);
+    let riseMax = 0;
+    for (let f = 1; f < frames; f++) {
+      rise[f] = Math.max(0, e[f] - e[f - 1]);
+      riseMax = Math.max(riseMax, rise[f]);
+    }
     if (riseMax <= 0) return 0;
     for (let f = 0; f < frames; f++) rise[f] /= riseMax;
     let added = 0;
@@ -104,12 +91,13 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     return added;
   };
 
-  bandPass(biquadFilter(x64, lowPass(120, rateHz), 2), "kick", true);
-  const hat6k = biquadFilter(x64, highPass(6000, rateHz), 2);
-  const hatHits = bandPass(hat6k, "hat", false);
-  const hat3k5 = biquadFilter(x64, highPass(3500, rateHz), 2);
-  if (decimatedRms(hat6k) < 0.55 * decimatedRms(hat3k5) && hatHits < 2) {
-    if (bandPass(hat3k5, "hat", false) > 0) {
+  bandPass(smooth5(bandEnvelope(x, lowPass(120, rateHz), frames).rms), "kick");
+  const hat6k = bandEnvelope(x, highPass(6000, rateHz), frames);
+  const hatHits = bandPass(hat6k.rms, "hat");
+  // Dark hats: little above 6 kHz but plenty above 3.5 kHz, and the 6 kHz pass found too few.
+  if (hatHits < 2) {
+    const hat3k5 = bandEnvelope(x, highPass(3500, rateHz), frames);
+    if (hat6k.decimatedRms < 0.55 * hat3k5.decimatedRms && bandPass(hat3k5.rms, "hat") > 0) {
       for (const hit of found) hit.bands.air = hit.bands.airLo;
     }
   }
@@ -189,15 +177,61 @@ function risesAfter(env: Float64Array, f: number, frames: number, bandTest: bool
   return bandTest ? counted === 0 || rises : counted > 0 && rises;
 }
 
-/** RMS over every fourth sample, starting at the first. */
-function decimatedRms(signal: Float64Array): number {
-  let sum = 0;
-  let count = 0;
-  for (let i = 0; i < signal.length; i += 4) {
-    sum += signal[i] * signal[i];
-    count++;
+/** Frame RMS of the detector's three wide signals, from one pass over the mono mix `x`. */
+function wideEnvelopes(x: Float32Array, rateHz: number, frames: number) {
+  const n = x.length;
+  // One-pole low-passes y[n] = y[n−1] + g × (x[n] − y[n−1]) at 150 Hz and 4 kHz.
+  const gLow = 1 - Math.exp((-2 * Math.PI * 150) / rateHz);
+  const gLowMid = 1 - Math.exp((-2 * Math.PI * 4000) / rateHz);
+  const low = new FrameRmsAccumulator(n, frames);
+  const mid = new FrameRmsAccumulator(n, frames);
+  const high = new FrameRmsAccumulator(n, frames);
+  const lowBlock = new Float64Array(HOP);
+  const midBlock = new Float64Array(HOP);
+  const highBlock = new Float64Array(HOP);
+  let lowSig = 0;
+  let lowMid = 0;
+  for (let from = 0; from < n; from += HOP) {
+    const count = Math.min(HOP, n - from);
+    for (let i = 0; i < count; i++) {
+      const v = x[from + i];
+      lowSig = lowSig + gLow * (v - lowSig);
+      lowMid = lowMid + gLowMid * (v - lowMid);
+      lowBlock[i] = lowSig;
+      midBlock[i] = lowMid - lowSig;
+      highBlock[i] = v - lowMid;
+    }
+    lowSig = flushTiny(lowSig);
+    lowMid = flushTiny(lowMid);
+    low.add(lowBlock, count);
+    mid.add(midBlock, count);
+    high.add(highBlock, count);
   }
-  return count > 0 ? Math.sqrt(sum / count) : 0;
+  return { low: low.finish(), mid: mid.finish(), high: high.finish() };
+}
+
+/**
+ * Frame RMS of `x` through two cascaded sections `c`, and the RMS over every fourth sample of
+ * the filtered signal (starting at the first), which the dark-hat test compares.
+ */
+function bandEnvelope(x: Float32Array, c: BiquadCoefficients, frames: number) {
+  const n = x.length;
+  const filter = new BiquadPair(c);
+  const rms = new FrameRmsAccumulator(n, frames);
+  const block = new Float64Array(HOP);
+  let decimatedSum = 0;
+  for (let from = 0; from < n; from += HOP) {
+    const count = Math.min(HOP, n - from);
+    filter.process(x, from, block, count);
+    rms.add(block, count);
+    // Blocks start at multiples of 256, so every fourth sample of the block is one of the signal.
+    for (let i = 0; i < count; i += 4) decimatedSum += block[i] * block[i];
+  }
+  const decimatedCount = Math.ceil(n / 4);
+  return {
+    rms: rms.finish(),
+    decimatedRms: decimatedCount > 0 ? Math.sqrt(decimatedSum / decimatedCount) : 0,
+  };
 }
 
 /** Peak level over 35 ms and the five band magnitudes of a hit at sample `p`. */

@@ -21,6 +21,56 @@ export function frameRms(signal: ArrayLike<number>, frames: number): Float64Arra
   return out;
 }
 
+/**
+ * `frameRms` of a signal fed in consecutive 256-sample blocks, so the signal never has to be
+ * stored whole. Each frame's squares are summed in sample order, as `frameRms` sums them, so the
+ * results are identical.
+ */
+export class FrameRmsAccumulator {
+  readonly rms: Float64Array;
+  private readonly n: number;
+  private block = 0;
+  /** Sum of the frame that starts in the current block, and of the frame that started before. */
+  private head = 0;
+  private tail = 0;
+
+  /** For a signal of `n` samples cut into `frames` frames. */
+  constructor(n: number, frames: number) {
+    this.n = n;
+    this.rms = new Float64Array(frames);
+  }
+
+  /** Adds the next block (256 samples; fewer only for the last one). */
+  add(values: Float64Array, count: number): void {
+    let head = 0;
+    let tail = this.tail;
+    for (let i = 0; i < count; i++) {
+      const square = values[i] * values[i];
+      head += square;
+      tail += square;
+    }
+    const done = this.block - 1;
+    if (done >= 0 && done < this.rms.length) this.store(done, tail);
+    this.head = head;
+    this.tail = head;
+    this.block++;
+  }
+
+  /** The frame RMS values, once every block has been added. */
+  finish(): Float64Array {
+    // Only a signal shorter than two blocks leaves its one frame open.
+    const open = this.block - 1;
+    if (open >= 0 && open < this.rms.length) this.store(open, this.head);
+    return this.rms;
+  }
+
+  private store(frame: number, sum: number): void {
+    const start = frame * HOP;
+    const end = Math.min(this.n, start + WINDOW);
+    this.rms[frame] = Math.sqrt(sum / Math.max(1, end - start));
+  }
+}
+
 /** Centred 5-frame moving average; at the edges the frames that exist are averaged. */
 export function smooth5(values: ArrayLike<number>): Float64Array {
   const n = values.length;
