@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SessionState.h"
+
+#include <cstring>
 #include <memory>
 
 namespace
@@ -31,9 +34,15 @@ protected:
     void SetUp() override
     {
         format = makeFormat (GetParam().formatName);
+        // Scanning the bundle's folder gives the identifiers a host would list: the bundle path
+        // for VST3, the plugin URI for LV2.
+        const juce::File bundle (GetParam().path);
+        const auto ids = format->searchPathsForPlugins (
+            juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        ASSERT_EQ (ids.size(), 1) << "no plugin found beside " << GetParam().path;
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, GetParam().path);
-        ASSERT_EQ (found.size(), 1) << "no plugin in " << GetParam().path;
+        format->findAllTypesForFile (found, ids[0]);
+        ASSERT_EQ (found.size(), 1) << "no plugin in " << ids[0];
         description = *found[0];
     }
 
@@ -60,7 +69,16 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
 TEST_P (PluginHost, ReportsItsIdentity)
 {
     EXPECT_EQ (description.name, "Tamberlo");
-    EXPECT_EQ (description.version, "0.1.61");
+    if (juce::String (GetParam().formatName) == "VST3")
+    {
+        EXPECT_EQ (description.version, "0.1.61");
+    }
+    else
+    {
+        // LV2 hosts read the version from the bundle's description, not from the binary.
+        const auto ttl = juce::File (GetParam().path).getChildFile ("dsp.ttl").loadFileAsString();
+        EXPECT_TRUE (ttl.contains ("lv2:minorVersion 1 ;") && ttl.contains ("lv2:microVersion 61 ;"));
+    }
     EXPECT_FALSE (description.isInstrument);
     auto plugin = instantiate();
     ASSERT_NE (plugin, nullptr);
@@ -86,12 +104,16 @@ TEST_P (PluginHost, AcceptsMatchingMonoOrStereoLayoutsOnly)
         { Set::mono(), Set::stereo(), false },
         { Set::create5point1(), Set::create5point1(), false },
     };
+    // An LV2 bundle declares fixed ports (the default stereo layout), so only VST3 can switch to mono.
+    const bool layoutsCanChange = juce::String (GetParam().formatName) == "VST3";
     for (const auto& l : layouts)
     {
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (l.in);
         buses.outputBuses.add (l.out);
-        EXPECT_EQ (plugin->setBusesLayout (buses), l.ok) << l.in.getDescription() << " → " << l.out.getDescription();
+        const bool expected = l.ok && (layoutsCanChange || l.in == Set::stereo());
+        EXPECT_EQ (plugin->setBusesLayout (buses), expected)
+            << l.in.getDescription() << " → " << l.out.getDescription();
     }
 }
 
@@ -117,35 +139,80 @@ TEST_P (PluginHost, PassesAudioThroughUnchanged)
     plugin->releaseResources();
 }
 
+/// Puts a raw processor blob into a host-level state of this format, in place of the blob that
+/// `hostState` carries (`current`): inside the VST3 component state, or as the LV2 state string.
+juce::MemoryBlock withProcessorState (const juce::String& formatName,
+                                      const juce::MemoryBlock& hostState,
+                                      const juce::MemoryBlock& current,
+                                      const juce::MemoryBlock& replacement)
+{
+    if (formatName == "LV2")
+    {
+        const auto text = hostState.toString().replace (current.toBase64Encoding(), replacement.toBase64Encoding());
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (component->getAllSubText());
+    // The wrapper appends its own data after the processor's blob.
+    juce::MemoryBlock rebuilt (replacement);
+    rebuilt.append (componentState.begin() + current.getSize(), componentState.getSize() - current.getSize());
+    component->deleteAllTextElements();
+    component->addTextElement (rebuilt.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+bool carriesProcessorState (const juce::String& formatName,
+                            const juce::MemoryBlock& hostState,
+                            const juce::MemoryBlock& blob)
+{
+    if (formatName == "LV2")
+        return hostState.toString().contains (blob.toBase64Encoding());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
+        return false;
+    return componentState.getSize() >= blob.getSize()
+           && std::memcmp (componentState.getData(), blob.getData(), blob.getSize()) == 0;
+}
+
 TEST_P (PluginHost, StateWithAMultiMegabyteSourceSurvivesAFreshInstance)
 {
-    juce::ValueTree tree ("Sablewick");
-    tree.setProperty ("version", 2, nullptr);
-    tree.setProperty ("uiState", R"({"fill":"p-07"})", nullptr);
-    tree.setProperty ("srcName", "Break 94.wav", nullptr);
-    tree.setProperty ("srcBpm", 94.0, nullptr);
-    tree.setProperty ("srcDemo", false, nullptr);
+    const juce::String formatName (GetParam().formatName);
+    juce::MemoryBlock freshBlob;
+    tamberlo::SessionState().writeBlob (freshBlob);
+
+    tamberlo::SessionState session;
+    session.setUiState (R"({"fill":"p-07"})");
     juce::MemoryBlock audio (5 * 1024 * 1024 + 1);
     juce::Random (3).fillBitsRandomly (audio.getData(), audio.getSize());
-    tree.setProperty ("srcWav", juce::var (audio), nullptr);
-    juce::MemoryOutputStream stream;
-    tree.writeToStream (stream);
-    const auto blob = stream.getMemoryBlock();
+    session.setSourceAudio ("Break 94.wav", 94.0, false, audio);
+    juce::MemoryBlock blob;
+    session.writeBlob (blob);
 
     auto first = instantiate();
     ASSERT_NE (first, nullptr);
-    first->setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto injected = withProcessorState (formatName, stateOf (*first), freshBlob, blob);
+    first->setStateInformation (injected.getData(), (int) injected.getSize());
     const auto saved = stateOf (*first);
-    EXPECT_TRUE (saved == blob);
+    ASSERT_TRUE (carriesProcessorState (formatName, saved, blob)) << "the plugin took the multi-megabyte state";
 
     auto second = instantiate();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_TRUE (stateOf (*second) == blob);
+    EXPECT_TRUE (stateOf (*second) == saved) << "byte for byte through a fresh instance";
 
-    const char garbage[] = "\x01\xff\xff\xff\x7f not a tree";
-    second->setStateInformation (garbage, (int) sizeof (garbage));
-    EXPECT_TRUE (stateOf (*second) == blob);
+    const char junk[] = "\x01\xff\xff\xff\x7f not a tree";
+    const auto garbage = withProcessorState (formatName, saved, blob, juce::MemoryBlock (junk, sizeof (junk)));
+    second->setStateInformation (garbage.getData(), (int) garbage.getSize());
+    EXPECT_TRUE (stateOf (*second) == saved) << "a garbage blob leaves the state as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
