@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { makeAudioData } from "./audioData.ts";
+import { BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
 import { analyseBar, detectHits, pickingConstants, pickWideFrames } from "./detectHits.ts";
 import { addStroke, seededRandom, syntheticLoop } from "./testing/syntheticLoop.ts";
 
@@ -90,6 +91,64 @@ describe("detectHits", () => {
     const right = strokes(1, [["mid", 0.4, 1]]).getChannelData(0);
     const hits = detectHits(makeAudioData([new Float32Array(right.length), right], RATE)).onsets;
     expect(hits.some((h) => Math.abs(h.time - 0.4) < 0.02)).toBe(true);
+  });
+});
+
+describe("dark hats", () => {
+  const HAT_TIMES_SEC = [0.25, 0.5, 0.75, 1.25, 1.5, 1.75];
+
+  /** Decaying white noise at `atSec` through `filters` in turn, added into `out`. */
+  function addNoiseBurst(
+    out: Float32Array,
+    atSec: number,
+    gain: number,
+    decaySec: number,
+    filters: BiquadCoefficients[],
+    random: () => number,
+  ) {
+    const start = Math.round(atSec * RATE);
+    const n = Math.min(out.length - start, Math.round(8 * decaySec * RATE));
+    let burst = Float32Array.from(
+      { length: n },
+      (_, i) => (random() * 2 - 1) * Math.exp(-i / (decaySec * RATE)),
+    );
+    for (const c of filters) {
+      const filtered = new Float64Array(n);
+      new BiquadPair(c).process(burst, 0, filtered, n);
+      burst = Float32Array.from(filtered);
+    }
+    for (let i = 0; i < n; i++) out[start + i] += gain * burst[i];
+  }
+
+  /**
+   * Kicks on 1 and 3, a 2 ms click of white noise with the second kick (the loudest rise above
+   * 6 kHz), and ringing hats on the other eighths whose noise is filtered by `hatFilters`.
+   */
+  function barWithHats(hatFilters: BiquadCoefficients[]) {
+    const x = new Float32Array(2 * RATE);
+    const random = seededRandom(1);
+    for (const atSec of [0, 1]) addStroke(x, "low", atSec * RATE, RATE, 1, random);
+    addNoiseBurst(x, 1, 0.3, 0.002, [], random);
+    for (const atSec of HAT_TIMES_SEC) addNoiseBurst(x, atSec, 1, 0.15, hatFilters, random);
+    return makeAudioData([x], RATE);
+  }
+
+  test("hats sounding between 3.5 and 6 kHz are found on the 3.5 kHz band, and air becomes airLo", () => {
+    // 3.8–4.5 kHz: the 6 kHz band holds well under 0.55 of the 3.5 kHz band's level.
+    const dark = [highPass(3800, RATE), lowPass(4500, RATE), lowPass(4500, RATE)];
+    const hits = detectHits(barWithHats(dark), 0.5).onsets;
+    for (const atSec of HAT_TIMES_SEC) {
+      const hat = hits.find((h) => Math.abs(h.time - atSec) < 0.02);
+      expect(hat, `hat at ${atSec} s`).toMatchObject({ origin: "hat", voices: ["high"] });
+    }
+    for (const hit of hits) expect(hit.bands.air).toBe(hit.bands.airLo);
+  });
+
+  test("the same bar with bright hats keeps every hit's own air", () => {
+    const hits = detectHits(barWithHats([highPass(7000, RATE)]), 0.5).onsets;
+    for (const atSec of HAT_TIMES_SEC)
+      expect(hits.some((h) => Math.abs(h.time - atSec) < 0.02)).toBe(true);
+    expect(hits.every((h) => h.bands.air < h.bands.airLo)).toBe(true);
   });
 });
 
