@@ -144,8 +144,17 @@ void KitVoices::renderVoice (KitVoice& v, juce::AudioBuffer<float>& out, double 
     const int count = slot.buffer.getNumSamples();
     const int srcChannels = slot.buffer.getNumChannels();
     const int numSamples = out.getNumSamples();
+    const int channels = juce::jmin (out.getNumChannels(), maxOutputChannels);
     const int start = v.startOffset;
     v.startOffset = 0;
+
+    const float* src[maxOutputChannels];
+    float* dst[maxOutputChannels];
+    for (int c = 0; c < channels; ++c)
+    {
+        src[c] = slot.buffer.getReadPointer (juce::jmin (c, srcChannels - 1));
+        dst[c] = out.getWritePointer (c);
+    }
 
     for (int j = start; j < numSamples; ++j)
     {
@@ -158,12 +167,11 @@ void KitVoices::renderVoice (KitVoice& v, juce::AudioBuffer<float>& out, double 
         const int i1 = juce::jmin (i + 1, count - 1);
         const auto frac = (float) (v.pos - (double) i);
         const float gain = v.fade * v.velGain;
-        for (int c = 0; c < out.getNumChannels(); ++c)
+        for (int c = 0; c < channels; ++c)
         {
-            const float* s = slot.buffer.getReadPointer (juce::jmin (c, srcChannels - 1));
-            const float value = s[i] + (s[i1] - s[i]) * frac;
+            const float value = src[c][i] + (src[c][i1] - src[c][i]) * frac;
             if (std::isfinite (value))
-                out.getWritePointer (c)[j] += value * gain;
+                dst[c][j] += value * gain;
         }
         v.pos += step;
         if (v.releasing)

@@ -18,6 +18,8 @@ public:
     static constexpr int numNotes = 128;
     static constexpr int numVoices = 24;
     static constexpr double chokeFadeSec = 0.03;
+    /// Output channels the voices write; more are left silent (hosts give this plugin two).
+    static constexpr int maxOutputChannels = 32;
 
     struct KitSlot
     {

@@ -7,24 +7,64 @@ namespace tamberlo
 
 namespace
 {
-    /// Adds the interpolated source frame at position `pos` into output sample `j`.
-    void mixFrame (
-        const juce::AudioBuffer<float>& src, double pos, juce::AudioBuffer<float>& out, int j, float gain) noexcept
+    /// Channel pointers for one block: the source channel feeding each output channel, and the
+    /// output channels themselves. Fixed-size so the audio thread never allocates.
+    struct ChannelMap
     {
-        const int count = src.getNumSamples();
-        const int i = (int) pos;
-        const float frac = (float) (pos - (double) i);
-        const int i1 = juce::jmin (i + 1, count - 1);
-        const int srcChannels = src.getNumChannels();
+        static constexpr int maxChannels = 32;
+        const float* src[maxChannels];
+        float* dst[maxChannels];
+        int count = 0;
 
-        for (int k = 0; k < out.getNumChannels(); ++k)
+        ChannelMap (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& out) noexcept
         {
-            const float* x = src.getReadPointer (juce::jmin (k, srcChannels - 1));
-            const float v = x[i] + (x[i1] - x[i]) * frac;
-            if (std::isfinite (v))
-                out.getWritePointer (k)[j] += v * gain;
+            count = juce::jmin (out.getNumChannels(), maxChannels);
+            const int srcChannels = source.getNumChannels();
+            for (int k = 0; k < count; ++k)
+            {
+                src[k] = source.getReadPointer (juce::jmin (k, srcChannels - 1));
+                dst[k] = out.getWritePointer (k);
+            }
         }
-    }
+    };
+
+    /// Source positions of up to `size` output samples, worked out once and then mixed into
+    /// every channel in a tight loop.
+    struct PositionRun
+    {
+        static constexpr int size = 64;
+        int index[size];
+        int next[size];
+        float frac[size];
+        float gain[size];
+        int length = 0;
+
+        void add (double pos, int count, float g) noexcept
+        {
+            const int i = (int) pos;
+            index[length] = i;
+            next[length] = juce::jmin (i + 1, count - 1);
+            frac[length] = (float) (pos - (double) i);
+            gain[length] = g;
+            ++length;
+        }
+
+        void mixInto (const ChannelMap& map, int firstSample) const noexcept
+        {
+            for (int k = 0; k < map.count; ++k)
+            {
+                const float* x = map.src[k];
+                float* d = map.dst[k] + firstSample;
+                for (int t = 0; t < length; ++t)
+                {
+                    const float a = x[index[t]];
+                    const float v = a + (x[next[t]] - a) * frac[t];
+                    if (std::isfinite (v))
+                        d[t] += v * gain[t];
+                }
+            }
+        }
+    };
 } // namespace
 
 bool renderSlot (const PreviewSlot& slot,
@@ -56,31 +96,36 @@ bool renderSlot (const PreviewSlot& slot,
         return false;
     }
 
+    // Output channels beyond the 32 the map holds stay silent; hosts give this plugin two.
+    const ChannelMap map (slot.buffer, out);
     const double step = slot.sampleRate / outRate;
     const float gainSpan = gainEnd - gainStart;
-    const auto gainAt = [&] (int j) { return gainStart + ((float) j / (float) n) * gainSpan; };
+    const float gainPerSample = gainSpan / (float) n;
+    PositionRun run;
     bool ended = false;
 
-    if (loop)
+    for (int j = 0; j < n && ! ended; j += run.length)
     {
-        for (int j = 0; j < n; ++j)
+        run.length = 0;
+        const int runEnd = juce::jmin (n, j + PositionRun::size);
+        for (int t = j; t < runEnd; ++t)
         {
-            if (p >= end - 1.0)
-                p = std::fmod (p, juce::jmax (end, 1.0));
-            mixFrame (slot.buffer, p, out, j, gainAt (j));
+            if (loop)
+            {
+                if (p >= end - 1.0)
+                    p = std::fmod (p, juce::jmax (end, 1.0));
+            }
+            else if (! (p < end - 1.0))
+            {
+                ended = true; // the one-shot ran out before the block was filled
+                break;
+            }
+            run.add (p, count, gainStart + (float) t * gainPerSample);
             p += step;
         }
-    }
-    else
-    {
-        int j = 0;
-        while (p < end - 1.0 && j < n)
-        {
-            mixFrame (slot.buffer, p, out, j, gainAt (j));
-            p += step;
-            ++j;
-        }
-        ended = j < n;
+        run.mixInto (map, j);
+        if (run.length == 0)
+            break;
     }
 
     posSec.store (p / slot.sampleRate);

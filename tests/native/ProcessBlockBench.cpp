@@ -76,6 +76,8 @@ void processBlock (benchmark::State& state)
             p->processBlock (buffer, none);
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        if (scene >= bothVoices && p->shotPlaying.load() == 0)
+            p->previewShotStart (0.0); // keep the one-shot sounding for the whole measurement
         ++block;
     }
     reportPerSample (state);
