@@ -22,22 +22,13 @@ export function stretchOnsets(audio: AudioData, q: number, range?: FrameRange): 
     audio.getChannelData(0),
     audio.getChannelData(Math.min(1, audio.numberOfChannels - 1)),
   ];
+  const [left, right] = sources;
   const at = (c: number, pos: number) => sources[c][Math.min(Math.max(pos, start), end - 1)] ?? 0;
 
   // Onset strength: rises of the RMS of the first difference of the mono mix.
   const h = Math.max(32, Math.round(r * 0.004));
   const F = Math.max(1, Math.floor(length / h));
-  const rms = new Float64Array(F);
-  for (let j = 0; j < F; j++) {
-    let sum = 0;
-    let count = 0;
-    for (let i = Math.max(start + 1, start + j * h); i < Math.min(end, start + (j + 1) * h); i++) {
-      const d = (sources[0][i] + sources[1][i] - sources[0][i - 1] - sources[1][i - 1]) / 2;
-      sum += d * d;
-      count++;
-    }
-    rms[j] = count > 0 ? Math.sqrt(sum / count) : 0;
-  }
+  const rms = differenceRms(left, right, start, end, h, F);
   const p = new Float64Array(F);
   for (let j = 1; j < F; j++) p[j] = Math.max(0, rms[j] - rms[j - 1]);
 
@@ -84,19 +75,51 @@ export function stretchOnsets(audio: AudioData, q: number, range?: FrameRange): 
     const outStart = Math.round((a - start) / q);
     const outEnd = isLast ? outFrames : Math.min(outFrames, Math.round((b - start) / q));
     const sourceEnd = Math.min(end, b + preRoll);
-    fillSegment(out, at, { a, b, sourceEnd, outStart, outEnd, weak, r, I });
+    fillSegment(out, sources, at, { a, b, sourceEnd, outStart, outEnd, weak, r, I });
 
     const K = outEnd - outStart;
     if (s > 0) {
       const n = Math.min(fadeIn, Math.floor(K / 2));
-      for (let x = 0; x < n; x++) for (const o of out) o[outStart + x] *= raisedCosine(x / n);
+      for (let x = 0; x < n; x++) {
+        const gain = raisedCosine(x / n);
+        for (const o of out) o[outStart + x] *= gain;
+      }
     }
     if (!isLast || K < end - a) {
       const n = Math.min(Math.round(r * 0.02), K);
-      for (let x = 0; x < n; x++) for (const o of out) o[outEnd - 1 - x] *= raisedCosine(x / n);
+      for (let x = 0; x < n; x++) {
+        const gain = raisedCosine(x / n);
+        for (const o of out) o[outEnd - 1 - x] *= gain;
+      }
     }
   }
   return makeAudioData(out, r);
+}
+
+/**
+ * RMS of the first difference of the mono mix over each of `frames` frames of `hop` samples from
+ * `start` (the first sample of the range has no difference and is left out).
+ */
+function differenceRms(
+  left: Float32Array,
+  right: Float32Array,
+  start: number,
+  end: number,
+  hop: number,
+  frames: number,
+): Float64Array {
+  const rms = new Float64Array(frames);
+  for (let j = 0; j < frames; j++) {
+    const from = Math.max(start + 1, start + j * hop);
+    const to = Math.min(end, start + (j + 1) * hop);
+    let sum = 0;
+    for (let i = from; i < to; i++) {
+      const d = (left[i] + right[i] - left[i - 1] - right[i - 1]) / 2;
+      sum += d * d;
+    }
+    rms[j] = to > from ? Math.sqrt(sum / (to - from)) : 0;
+  }
+  return rms;
 }
 
 interface Segment {
@@ -111,9 +134,13 @@ interface Segment {
   I: number;
 }
 
-/** Fills one segment's output: copy, loop back with a crossfade, or echo the tail out. */
+/**
+ * Fills one segment's output: copy, loop back with a crossfade, or echo the tail out. `at` reads
+ * a channel with the position held inside the range; `sources` are the channels themselves.
+ */
 function fillSegment(
   out: Float32Array[],
+  sources: Float32Array[],
   at: (channel: number, pos: number) => number,
   { a, b, sourceEnd, outStart, outEnd, weak, r, I }: Segment,
 ): void {
@@ -123,9 +150,16 @@ function fillSegment(
   while (k < outEnd) {
     const sourceLeft = sourceEnd - pos;
     if (sourceLeft > I || outEnd - k <= sourceLeft) {
-      for (let c = 0; c < 2; c++) out[c][k] = at(c, pos);
-      pos++;
-      k++;
+      // A straight copy, to the end of the segment when the source outlasts it, else until I
+      // frames of source remain (the two lengths shrink together, so the case holds throughout).
+      const run = outEnd - k <= sourceLeft ? outEnd - k : Math.min(outEnd - k, sourceLeft - I);
+      for (let c = 0; c < 2; c++) {
+        const source = sources[c];
+        if (pos >= 0 && pos + run <= source.length) out[c].set(source.subarray(pos, pos + run), k);
+        else for (let i = 0; i < run; i++) out[c][k + i] = at(c, pos + i);
+      }
+      pos += run;
+      k += run;
       continue;
     }
     let loopPoint = a + Math.min(Math.round(r * 0.04), Math.floor((b - a) / 2));
