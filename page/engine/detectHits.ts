@@ -186,26 +186,38 @@ function wideEnvelopes(x: Float32Array, rateHz: number, frames: number) {
   const low = new FrameRmsAccumulator(n, frames);
   const mid = new FrameRmsAccumulator(n, frames);
   const high = new FrameRmsAccumulator(n, frames);
-  const lowBlock = new Float64Array(HOP);
-  const midBlock = new Float64Array(HOP);
-  const highBlock = new Float64Array(HOP);
   let lowSig = 0;
   let lowMid = 0;
   for (let from = 0; from < n; from += HOP) {
-    const count = Math.min(HOP, n - from);
-    for (let i = 0; i < count; i++) {
-      const v = x[from + i];
+    const end = Math.min(n, from + HOP);
+    // Squares summed from 0 (the frame starting here) and onto the open frame's sum.
+    let lowHead = 0;
+    let midHead = 0;
+    let highHead = 0;
+    let lowTail = low.carry;
+    let midTail = mid.carry;
+    let highTail = high.carry;
+    for (let i = from; i < end; i++) {
+      const v = x[i];
       lowSig = lowSig + gLow * (v - lowSig);
       lowMid = lowMid + gLowMid * (v - lowMid);
-      lowBlock[i] = lowSig;
-      midBlock[i] = lowMid - lowSig;
-      highBlock[i] = v - lowMid;
+      const midSig = lowMid - lowSig;
+      const highSig = v - lowMid;
+      const lowSquare = lowSig * lowSig;
+      const midSquare = midSig * midSig;
+      const highSquare = highSig * highSig;
+      lowHead += lowSquare;
+      lowTail += lowSquare;
+      midHead += midSquare;
+      midTail += midSquare;
+      highHead += highSquare;
+      highTail += highSquare;
     }
     lowSig = flushTiny(lowSig);
     lowMid = flushTiny(lowMid);
-    low.add(lowBlock, count);
-    mid.add(midBlock, count);
-    high.add(highBlock, count);
+    low.endBlock(lowHead, lowTail);
+    mid.endBlock(midHead, midTail);
+    high.endBlock(highHead, highTail);
   }
   return { low: low.finish(), mid: mid.finish(), high: high.finish() };
 }

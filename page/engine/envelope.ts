@@ -30,9 +30,7 @@ export class FrameRmsAccumulator {
   readonly rms: Float64Array;
   private readonly n: number;
   private block = 0;
-  /** Sum of the frame that starts in the current block, and of the frame that started before. */
-  private head = 0;
-  private tail = 0;
+  private open = 0;
 
   /** For a signal of `n` samples cut into `frames` frames. */
   constructor(n: number, frames: number) {
@@ -40,27 +38,42 @@ export class FrameRmsAccumulator {
     this.rms = new Float64Array(frames);
   }
 
+  /**
+   * The sum of squares so far of the frame that started in the previous block; the next block's
+   * squares are added to it, in order, as its `tail`.
+   */
+  get carry(): number {
+    return this.open;
+  }
+
   /** Adds the next block (256 samples; fewer only for the last one). */
   add(values: Float64Array, count: number): void {
     let head = 0;
-    let tail = this.tail;
+    let tail = this.open;
     for (let i = 0; i < count; i++) {
       const square = values[i] * values[i];
       head += square;
       tail += square;
     }
+    this.endBlock(head, tail);
+  }
+
+  /**
+   * Ends the next block for a caller that sums its squares itself: `head` is their sum from 0 and
+   * `tail` their sum from `carry`, each added in sample order.
+   */
+  endBlock(head: number, tail: number): void {
     const done = this.block - 1;
     if (done >= 0 && done < this.rms.length) this.store(done, tail);
-    this.head = head;
-    this.tail = head;
+    this.open = head;
     this.block++;
   }
 
   /** The frame RMS values, once every block has been added. */
   finish(): Float64Array {
     // Only a signal shorter than two blocks leaves its one frame open.
-    const open = this.block - 1;
-    if (open >= 0 && open < this.rms.length) this.store(open, this.head);
+    const last = this.block - 1;
+    if (last >= 0 && last < this.rms.length) this.store(last, this.open);
     return this.rms;
   }
 
