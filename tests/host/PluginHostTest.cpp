@@ -16,6 +16,8 @@ struct Bundle
     const char* path;
 };
 
+void PrintTo (const Bundle& bundle, std::ostream* os) { *os << bundle.formatName; }
+
 const Bundle bundles[] = {
     { "VST3", TAMBERLO_VST3_BUNDLE },
     { "LV2", TAMBERLO_LV2_BUNDLE },
