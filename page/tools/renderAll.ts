@@ -22,7 +22,7 @@ import {
 } from "./fillExport.ts";
 
 const USAGE =
-  "usage: npx tsx tools/renderAll.ts FILE --out DIR [--format wav|midi] [--bits 16|24|32] " +
+  "usage: npm run render-all -- FILE --out DIR [--format wav|midi] [--bits 16|24|32] " +
   "[--map ID] [--bpm X] [--bar N]";
 
 export interface RenderAllResult {
