@@ -1,0 +1,165 @@
+/**
+ * The tuned mixer and waveform summary against the plain versions they replaced: the same fills
+ * and buffers must give the same samples and columns to within float rounding.
+ */
+import { describe, expect, test } from "vitest";
+import { makeAudioData, type AudioData } from "./audioData.ts";
+import { buildFill } from "./buildFills.ts";
+import { makeStep, rawSlice } from "./fillSteps.ts";
+import type { FillRender, FillStep } from "./fillTypes.ts";
+import { builtInFills } from "./library/builtInFills.ts";
+import { planFill } from "./planFill.ts";
+import { referenceMixFill } from "./renderFill.reference.ts";
+import { mixFill } from "./renderFill.ts";
+import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
+import { referenceSummarizeWave } from "./summarizeWave.reference.ts";
+import { analysisOfLoop, testFill } from "./testing/fillFixtures.ts";
+import { syntheticLoop } from "./testing/syntheticLoop.ts";
+
+const TOLERANCE = 1e-6;
+
+function largestDifference(a: AudioData, b: AudioData): number {
+  expect([a.numberOfChannels, a.length, a.sampleRate]).toEqual([
+    b.numberOfChannels,
+    b.length,
+    b.sampleRate,
+  ]);
+  let largest = 0;
+  for (let c = 0; c < a.numberOfChannels; c++) {
+    const x = a.getChannelData(c);
+    const y = b.getChannelData(c);
+    for (let n = 0; n < x.length; n++) largest = Math.max(largest, Math.abs(x[n] - y[n]));
+  }
+  return largest;
+}
+
+function expectSameSummary(audio: AudioData, columns: number, seconds?: number): void {
+  const ours = summarizeWave(audio, columns, seconds);
+  const reference = referenceSummarizeWave(audio, columns, seconds);
+  expect(ours.peaks.length).toBe(reference.peaks.length);
+  ours.peaks.forEach((p, c) => expect(Math.abs(p - reference.peaks[c])).toBeLessThan(TOLERANCE));
+  ours.tone.forEach((t, c) => expect(Math.abs(t - reference.tone[c])).toBeLessThan(TOLERANCE));
+}
+
+/** A noisy buffer with a loud middle, so that peaks, tones and the peak hold all have work. */
+function noise(seconds: number, sampleRate: number, channels: number, seed = 3): AudioData {
+  let state = seed;
+  const random = () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state / 2147483648 - 0.5;
+  };
+  const length = Math.round(seconds * sampleRate);
+  return makeAudioData(
+    Array.from({ length: channels }, () =>
+      Float32Array.from({ length }, (_, n) => random() * (n > length / 3 && n < length / 2 ? 3 : 1)),
+    ),
+    sampleRate,
+  );
+}
+
+const loops = [
+  { label: "48 kHz stereo", bpm: 120, sampleRate: 48000, channels: 2, seed: 1 },
+  { label: "44.1 kHz mono", bpm: 97, sampleRate: 44100, channels: 1, seed: 11 },
+];
+
+// Glides (down, up, reversed), falling and doubled rates, repeats, a whole-bar fill and a kit fill.
+const FILL_IDS = ["paradiddle", "tapestop", "riser", "rewind", "nosedive", "halfdouble"];
+
+describe.each(loops)("library fills on a $label loop", (options) => {
+  const loop = syntheticLoop(options);
+  const analysis = analysisOfLoop(loop, options.bpm);
+
+  test.each(FILL_IDS)("'%s' renders and summarises as before", (id) => {
+    const spec = builtInFills.find((fill) => fill.id === id);
+    if (!spec) throw new Error(`no fill ${id}`);
+    const built = buildFill(loop.audio, analysis, spec);
+    expect(built.phrase.hits.length).toBeGreaterThan(0);
+    const reference = referenceMixFill(loop.audio, built.phrase);
+    expect(largestDifference(built.final, reference)).toBeLessThan(TOLERANCE);
+    const fillFrom = Math.floor(built.phrase.fillStart * reference.sampleRate);
+    const fillPart = makeAudioData(
+      Array.from({ length: reference.numberOfChannels }, (_, c) =>
+        reference.getChannelData(c).subarray(fillFrom),
+      ),
+      reference.sampleRate,
+    );
+    const pictured = referenceSummarizeWave(fillPart, FILL_WAVE_COLUMNS);
+    built.fillWave.peaks.forEach((p, c) =>
+      expect(Math.abs(p - pictured.peaks[c])).toBeLessThan(TOLERANCE),
+    );
+    built.fillWave.tone.forEach((t, c) =>
+      expect(Math.abs(t - pictured.tone[c])).toBeLessThan(TOLERANCE),
+    );
+  });
+
+  test("every library fill mixes as before", () => {
+    for (const spec of builtInFills) {
+      const plan = planFill(analysis, spec, loop.audio);
+      const difference = largestDifference(
+        mixFill(loop.audio, plan),
+        referenceMixFill(loop.audio, plan),
+      );
+      expect(difference, spec.id).toBeLessThan(TOLERANCE);
+    }
+  });
+});
+
+describe("hand-placed steps", () => {
+  const RATE = 48000;
+  const bar = noise(2, RATE, 2);
+  const slice = rawSlice(0.3, 0.05);
+  const planOf = (fillStart: number, hits: FillStep[]): FillRender => ({
+    style: testFill(() => hits),
+    unitSec: 2,
+    fillStart,
+    hits,
+    repeats: 2,
+    totalSec: 4,
+    bars: 1,
+    sourceBars: 1,
+    truncated: false,
+    unitPlayable: 2,
+  });
+
+  test.each([
+    ["rate 1 on a frame", [makeStep(0.25, slice, 0.7)]],
+    ["rate 1 between frames", [makeStep(0.2500113, slice, 0.7)]],
+    ["a quantum-crossing glide", [makeStep(0.1, slice, 1, { rate: 0.3, rateEnd: 2.7 })]],
+    ["a glide to a stop", [makeStep(0.1, slice, 1, { rate: 1, rateEnd: 0 })]],
+    ["rate 0", [makeStep(0.1, slice, 1, { rate: 0 })]],
+    ["a reversed slow step", [makeStep(0.0133, slice, 2.5, { rate: 0.37, reverse: true })]],
+    ["a fast step", [makeStep(0.0133, slice, 1, { rate: 7.3 })]],
+    ["a step ringing past the end", [makeStep(2.35, rawSlice(1.2, 0.8), 1, { rate: 0.5 })]],
+    ["a step past the end", [makeStep(3, slice, 1)]],
+    ["a one-frame slice", [makeStep(0.2, rawSlice(0.5, 1 / RATE), 1, { rate: 0.25 })]],
+    ["a step before the fill", [makeStep(-0.01, slice, 1, { rate: 1.5 })]],
+  ])("%s mixes as before", (_, hits) => {
+    for (const fillStart of [0, 1, 1.2345]) {
+      const plan = planOf(fillStart, hits);
+      expect(largestDifference(mixFill(bar, plan), referenceMixFill(bar, plan))).toBeLessThan(
+        TOLERANCE,
+      );
+    }
+  });
+
+  test("a mono bar mixes as before", () => {
+    const mono = noise(2, RATE, 1, 5);
+    const plan = planOf(1, [makeStep(0, slice, 3, { rate: 0.8, rateEnd: 1.9, reverse: true })]);
+    expect(largestDifference(mixFill(mono, plan), referenceMixFill(mono, plan))).toBeLessThan(
+      TOLERANCE,
+    );
+  });
+});
+
+describe("waveform summaries", () => {
+  test.each([
+    ["stereo, many frames per column", 2, 1, 64, undefined],
+    ["mono, the phrase display", 1, 1, 560, undefined],
+    ["three channels, part of the buffer", 3, 0.5, 37, 0.31],
+    ["fewer frames than columns", 2, 20 / 48000, 64, undefined],
+    ["a summary longer than the buffer", 2, 0.1, 16, 5],
+    ["no frames", 1, 0.1, 8, 0],
+  ])("%s summarise as before", (_, channels, seconds, columns, upTo) => {
+    expectSameSummary(noise(seconds, 48000, channels), columns, upTo);
+  });
+});
