@@ -141,4 +141,20 @@ juce::MemoryBlock encodeWav (const std::vector<std::vector<float>>& channels, do
     return file;
 }
 
+juce::String encodeFloatWavBase64 (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    juce::MemoryBlock file;
+    {
+        juce::WavAudioFormat wav;
+        auto* stream = new juce::MemoryOutputStream (file, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream, sampleRate, juce::AudioChannelSet::canonicalChannelSet (buffer.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr)
+            delete stream; // the writer owns the stream only once it exists
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+            return {};
+    }
+    return juce::Base64::toBase64 (file.getData(), file.getSize());
+}
+
 } // namespace tamberlo

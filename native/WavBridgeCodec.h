@@ -27,4 +27,8 @@ bool decodeBase64Strict (const juce::String& text, juce::MemoryBlock& out);
 /// Any thread; allocates the whole file once.
 juce::MemoryBlock encodeWav (const std::vector<std::vector<float>>& channels, double sampleRate);
 
+/// Writes a buffer as a 32-bit IEEE float WAV with the framework's writer (no metadata) and
+/// returns it as standard base64; empty when the writer cannot be made. Any thread.
+juce::String encodeFloatWavBase64 (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
 } // namespace tamberlo

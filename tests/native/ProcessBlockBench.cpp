@@ -100,12 +100,3 @@ void copyBaseline (benchmark::State& state)
 
 BENCHMARK (copyBaseline);
 BENCHMARK (processBlock)->ArgName ("scene")->Arg (idle)->Arg (mainVoice)->Arg (bothVoices)->Arg (everything);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,0 +1,106 @@
+#include "TimeStretch.h"
+#include "WavBridgeCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tamberlo;
+
+namespace
+{
+juce::AudioBuffer<float> sine (int channels, int samples, double hz, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return buffer;
+}
+
+/// Frequency from the rising zero crossings of the middle half of channel 0.
+double measuredHz (const juce::AudioBuffer<float>& buffer, double rate)
+{
+    const int from = buffer.getNumSamples() / 4, to = 3 * buffer.getNumSamples() / 4;
+    int first = -1, last = -1, crossings = 0;
+    for (int i = from + 1; i < to; ++i)
+        if (buffer.getSample (0, i - 1) < 0.0f && buffer.getSample (0, i) >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+} // namespace
+
+TEST (TimeStretch, GivesExactlyTheRoundedLengthAndAtMostTwoChannels)
+{
+    const struct
+    {
+        int channels, samples;
+        double ratio;
+        int expectedChannels, expectedSamples;
+    } cases[] = {
+        { 2, 48000, 2.0, 2, 24000 }, { 2, 48000, 0.5, 2, 96000 }, { 1, 1, 4.0, 1, 1 },
+        { 3, 4800, 1.0, 2, 4800 },   { 1, 4800, 0.9, 1, 5333 },   { 2, 3, 2.0, 2, 2 }, // 1.5 rounds away from zero
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = stretchToLength (sine (c.channels, c.samples, 220.0, 48000.0), 48000.0, c.ratio);
+        EXPECT_EQ (out.getNumChannels(), c.expectedChannels) << c.samples << " at " << c.ratio;
+        EXPECT_EQ (out.getNumSamples(), c.expectedSamples) << c.samples << " at " << c.ratio;
+    }
+    EXPECT_EQ (stretchedLength (5, 2.0), 3);
+    EXPECT_EQ (stretchedLength (0, 3.0), 1);
+}
+
+TEST (TimeStretch, KeepsThePitch)
+{
+    for (const double ratio : { 0.8, 1.25 })
+    {
+        const auto out = stretchToLength (sine (2, 48000, 440.0, 48000.0), 48000.0, ratio);
+        EXPECT_NEAR (measuredHz (out, 48000.0), 440.0, 440.0 * 0.02) << "ratio " << ratio;
+    }
+}
+
+TEST (TimeStretch, RefusesRatiosAndRatesThatAreNotPositive)
+{
+    const auto clip = sine (2, 1000, 100.0, 48000.0);
+    EXPECT_EQ (stretchToLength (clip, 48000.0, 0.0).getNumSamples(), 0);
+    EXPECT_EQ (stretchToLength (clip, 48000.0, -1.0).getNumSamples(), 0);
+    EXPECT_EQ (stretchToLength (clip, 48000.0, std::nan ("")).getNumSamples(), 0);
+    EXPECT_EQ (stretchToLength (clip, 0.0, 1.5).getNumSamples(), 0);
+    EXPECT_EQ (stretchToLength (juce::AudioBuffer<float>(), 48000.0, 1.5).getNumSamples(), 0);
+}
+
+TEST (EncodeFloatWav, ReadsBackBitExactAsIeeeFloat)
+{
+    for (const int channels : { 1, 2 })
+    {
+        auto buffer = sine (channels, 2049, 1234.5, 44100.0);
+        buffer.setSample (0, 7, 1.75f); // floats above full scale survive
+        const auto text = encodeFloatWavBase64 (buffer, 44100.0);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (decodeBase64Strict (text, bytes));
+        // The writer may put other chunks before "fmt ".
+        const char* tag = "fmt ";
+        const auto* at = std::search (bytes.begin(), bytes.end(), tag, tag + 4);
+        ASSERT_NE (at, bytes.end());
+        const auto fmt = (size_t) (at - bytes.begin());
+        EXPECT_EQ ((uint8_t) bytes[fmt + 8], 3u) << "format tag 3: IEEE float";
+        EXPECT_EQ ((uint8_t) bytes[fmt + 22], 32u);
+
+        juce::AudioBuffer<float> decoded;
+        double rate = 0.0;
+        ASSERT_TRUE (decodeWavBase64 (text, decoded, rate));
+        EXPECT_EQ (rate, 44100.0);
+        ASSERT_EQ (decoded.getNumChannels(), channels);
+        ASSERT_EQ (decoded.getNumSamples(), 2049);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 2049; ++i)
+                ASSERT_EQ (decoded.getSample (c, i), buffer.getSample (c, i));
+    }
+}
