@@ -1,0 +1,142 @@
+#include "HelperProcess.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tamberlo::webview
+{
+
+namespace
+{
+    /// The descriptor number the helper finds its socket end on.
+    constexpr int helperSocketFd = 3;
+
+    juce::File moduleFile()
+    {
+        Dl_info info{};
+        if (dladdr (reinterpret_cast<void*> (&moduleFile), &info) == 0 || info.dli_fname == nullptr)
+            return {};
+        char resolved[PATH_MAX];
+        if (realpath (info.dli_fname, resolved) == nullptr)
+            return {};
+        return juce::File (juce::String::fromUTF8 (resolved));
+    }
+
+    bool hasExited (pid_t pid)
+    {
+        int status = 0;
+        return waitpid (pid, &status, WNOHANG) == pid;
+    }
+} // namespace
+
+juce::File HelperProcess::findExecutable()
+{
+    const auto overridePath = juce::SystemStats::getEnvironmentVariable (helperOverrideVariable, {});
+    if (overridePath.isNotEmpty())
+        return juce::File (overridePath);
+
+    for (const auto& module : { moduleFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile) })
+    {
+        const auto candidate = module.getSiblingFile (executableName);
+        if (module != juce::File() && candidate.existsAsFile())
+            return candidate;
+    }
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (executableName);
+}
+
+juce::File HelperProcess::dataDirectory()
+{
+    const auto overridePath = juce::SystemStats::getEnvironmentVariable (dataDirOverrideVariable, {});
+    if (overridePath.isNotEmpty())
+        return juce::File (overridePath);
+
+    const auto xdgDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto base =
+        juce::File::isAbsolutePath (xdgDataHome)
+            ? juce::File (xdgDataHome)
+            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return base.getChildFile ("Tamberlo").getChildFile ("webview");
+}
+
+HelperProcess::HelperProcess (const juce::File& executable, const juce::File& dataDir)
+{
+    if (! executable.existsAsFile())
+    {
+        error = "web view helper not found at " + executable.getFullPathName();
+        return;
+    }
+    dataDir.createDirectory();
+
+    int fds[2];
+    if (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    {
+        error = "socketpair failed: " + juce::String (std::strerror (errno));
+        return;
+    }
+
+    // dup2 onto the child's fixed descriptor clears close-on-exec for that copy only.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], helperSocketFd);
+
+    const auto path = executable.getFullPathName().toStdString();
+    const auto dataPath = dataDir.getFullPathName().toStdString();
+    const auto parentPid = std::to_string (getpid());
+    const auto fdText = std::to_string (helperSocketFd);
+    std::vector<char*> argv{ const_cast<char*> (path.c_str()),      const_cast<char*> ("--fd"),
+                             const_cast<char*> (fdText.c_str()),    const_cast<char*> ("--data-dir"),
+                             const_cast<char*> (dataPath.c_str()),  const_cast<char*> ("--parent-pid"),
+                             const_cast<char*> (parentPid.c_str()), nullptr };
+
+    pid_t child = -1;
+    const auto result = posix_spawn (&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    if (result != 0)
+    {
+        ::close (fds[0]);
+        error = "could not start the web view helper: " + juce::String (std::strerror (result));
+        return;
+    }
+    pid = child;
+    socketFd = fds[0];
+}
+
+HelperProcess::~HelperProcess()
+{
+    if (socketFd >= 0)
+        ::close (socketFd);
+    if (pid <= 0)
+        return;
+
+    // The helper leaves by itself once its socket closes; allow it half a second.
+    for (int i = 0; i < 50 && ! hasExited (pid); ++i)
+    {
+        if (i == 49)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            return;
+        }
+        juce::Thread::sleep (10);
+    }
+}
+
+int HelperProcess::takeSocket() noexcept
+{
+    const auto fd = socketFd;
+    socketFd = -1;
+    return fd;
+}
+
+} // namespace tamberlo::webview

@@ -1,0 +1,244 @@
+#include "SablewickWebView.h"
+
+#include "ForeignWindowErrors.h"
+#include "FrameChannel.h"
+#include "HelperProcess.h"
+#include "WebViewMessages.h"
+
+using namespace tamberlo::webview;
+
+namespace
+{
+Frame makeFrame (std::uint32_t type, const std::function<void (FrameBodyWriter&)>& fill)
+{
+    Frame frame;
+    frame.type = type;
+    FrameBodyWriter writer (frame.body);
+    fill (writer);
+    return frame;
+}
+
+juce::String toJuceString (const std::vector<std::uint8_t>& body, std::size_t offset, std::size_t size)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (body.data()) + offset, static_cast<int> (size));
+}
+} // namespace
+
+SablewickWebView::SablewickWebView (const Options& optionsToUse) : options (optionsToUse)
+{
+    setOpaque (true);
+    helper = std::make_unique<HelperProcess> (HelperProcess::findExecutable(), HelperProcess::dataDirectory());
+    if (! helper->isRunning())
+    {
+        juce::Logger::writeToLog ("Web view: " + helper->getError());
+        return;
+    }
+
+    channel = std::make_unique<FrameChannel> (
+        helper->takeSocket(), [this] (Frame&& frame) { handleFrameOnReaderThread (std::move (frame)); },
+        [weak = self] (bool broken)
+        {
+            juce::MessageManager::callAsync (
+                [weak, broken]
+                {
+                    if (auto* view = weak.getComponent())
+                        view->handleChannelClosed (broken);
+                });
+        });
+}
+
+SablewickWebView::~SablewickWebView()
+{
+    if (embedded != nullptr)
+        embedded->removeClient();
+    embedded.reset();
+    channel.reset(); // the helper sees the end of its socket and leaves
+    helper.reset();
+    if (embeddedWindowId != 0)
+        ForeignWindowErrors::unwatch (embeddedWindowId);
+}
+
+juce::String SablewickWebView::getResourceProviderRoot() { return schemeRoot; }
+
+void SablewickWebView::goToURL (const juce::String& url)
+{
+    if (channel == nullptr)
+        return;
+    channel->send (makeFrame (message::navigate, [&] (FrameBodyWriter& w) { w.addString (url.toStdString()); }));
+}
+
+void SablewickWebView::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& record)
+{
+    if (channel == nullptr || ! isVisible())
+        return;
+    channel->sendLater (
+        [id = eventId.toString(), record]
+        {
+            const auto json = juce::JSON::toString (record, true);
+            return makeFrame (message::emitEvent,
+                              [&] (FrameBodyWriter& w)
+                              {
+                                  w.addString (id.toStdString());
+                                  w.addBytes (json.toRawUTF8(), json.getNumBytesAsUTF8());
+                              });
+        });
+}
+
+bool SablewickWebView::pageAboutToLoad (const juce::String&) { return true; }
+
+bool SablewickWebView::isHelperRunning() const { return channel != nullptr && channel->isOpen(); }
+
+int SablewickWebView::getHelperProcessId() const
+{
+    return helper != nullptr && helper->isRunning() ? static_cast<int> (helper->getPid()) : -1;
+}
+
+void SablewickWebView::resized()
+{
+    if (embedded != nullptr)
+    {
+        embedded->setBounds (getLocalBounds());
+        embedded->updateEmbeddedBounds();
+    }
+}
+
+void SablewickWebView::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+
+// Reader thread: decode here (JSON of a large record is parsed off the message thread), then
+// hand over to the message thread.
+void SablewickWebView::handleFrameOnReaderThread (Frame&& frame)
+{
+    FrameBodyReader reader (frame.body);
+    auto weak = self;
+    auto post = [weak] (auto action)
+    {
+        juce::MessageManager::callAsync (
+            [weak, action]
+            {
+                if (auto* view = weak.getComponent())
+                    action (*view);
+            });
+    };
+
+    switch (frame.type)
+    {
+        case message::plugReady:
+        {
+            std::uint64_t windowId = 0;
+            if (reader.readU64 (windowId))
+                post ([windowId] (SablewickWebView& v) { v.embedPlug (static_cast<unsigned long> (windowId)); });
+            break;
+        }
+        case message::resourceRequest:
+        {
+            std::uint64_t requestId = 0;
+            std::size_t offset = 0, size = 0;
+            if (reader.readU64 (requestId) && reader.readBytesRange (offset, size))
+            {
+                const auto path = toJuceString (frame.body, offset, size);
+                post ([requestId, path] (SablewickWebView& v) { v.answerResourceRequest (requestId, path); });
+            }
+            break;
+        }
+        case message::navigationRequest:
+        {
+            std::uint64_t requestId = 0;
+            std::size_t offset = 0, size = 0;
+            if (reader.readU64 (requestId) && reader.readBytesRange (offset, size))
+            {
+                const auto url = toJuceString (frame.body, offset, size);
+                post ([requestId, url] (SablewickWebView& v) { v.answerNavigationRequest (requestId, url); });
+            }
+            break;
+        }
+        case message::pageEvent:
+        {
+            std::size_t offset = 0, size = 0;
+            if (reader.readBytesRange (offset, size))
+            {
+                auto parsed = juce::JSON::parse (toJuceString (frame.body, offset, size));
+                frame.body = {};
+                post ([parsed] (SablewickWebView& v) { v.deliverPageEvent (parsed); });
+            }
+            break;
+        }
+        case message::log:
+        {
+            std::string text;
+            if (reader.readString (text))
+                juce::Logger::writeToLog ("Web view helper: " + juce::String::fromUTF8 (text.c_str()));
+            break;
+        }
+        default: break; // an unknown frame type from a newer helper is ignored
+    }
+}
+
+void SablewickWebView::handleChannelClosed (bool broken)
+{
+    juce::Logger::writeToLog (broken ? "Web view: the helper's channel broke; the page is gone"
+                                     : "Web view: the helper process exited; the page is gone");
+    if (embedded != nullptr)
+    {
+        embedded->removeClient();
+        removeChildComponent (embedded.get());
+        embedded.reset();
+    }
+    repaint();
+}
+
+void SablewickWebView::embedPlug (unsigned long windowId)
+{
+    if (embedded != nullptr || embeddedWindowId != 0 || ! isHelperRunning())
+        return;
+    // The helper's window may vanish at any moment from here on.
+    embeddedWindowId = windowId;
+    ForeignWindowErrors::watch (windowId);
+    embedded = std::make_unique<juce::XEmbedComponent> (windowId, true, false);
+    addAndMakeVisible (*embedded);
+    resized();
+}
+
+void SablewickWebView::answerResourceRequest (std::uint64_t requestId, const juce::String& pathWithQuery)
+{
+    std::optional<Resource> resource;
+    if (options.getResourceProvider())
+        resource = options.getResourceProvider() (pathWithQuery);
+
+    if (channel == nullptr)
+        return;
+    channel->send (makeFrame (message::resourceReply,
+                              [&] (FrameBodyWriter& w)
+                              {
+                                  w.addU64 (requestId);
+                                  w.addU64 (resource ? 200 : 404);
+                                  w.addString (resource ? resource->mimeType.toStdString() : std::string());
+                                  if (resource)
+                                      w.addBytes (resource->data.data(), resource->data.size());
+                                  else
+                                      w.addBytes (nullptr, 0);
+                              }));
+}
+
+void SablewickWebView::answerNavigationRequest (std::uint64_t requestId, const juce::String& url)
+{
+    const bool allowed = pageAboutToLoad (url);
+    if (channel == nullptr)
+        return;
+    channel->send (makeFrame (message::navigationReply,
+                              [&] (FrameBodyWriter& w)
+                              {
+                                  w.addU64 (requestId);
+                                  w.addU64 (allowed ? 1 : 0);
+                              }));
+}
+
+void SablewickWebView::deliverPageEvent (const juce::var& message)
+{
+    const auto eventId = message.getProperty ("id", {}).toString();
+    if (eventId.isEmpty())
+        return;
+    const auto record = message.getProperty ("payload", {});
+    for (const auto& [id, listener] : options.getEventListeners())
+        if (id.toString() == eventId && listener)
+            listener (record);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tamberlo::webview
+{
+class FrameChannel;
+class HelperProcess;
+struct Frame;
+} // namespace tamberlo::webview
+
+/// A web view component: the page runs in a WebKitGTK helper process (`tamberlo-webview`) whose
+/// window is embedded here over XEmbed.
+///
+/// Pages are served from the custom scheme root "tamberlo://app/" by the resource provider; the
+/// page talks to native code through `window.__JUCE__.backend` (`emitEvent`, `addEventListener`,
+/// `removeEventListener`), and native code answers with `emitEventIfBrowserIsVisible`. Records of
+/// any size (hundreds of megabytes) travel without freezing either side.
+///
+/// If the helper cannot start or dies, the reason goes to the log, the component paints an empty
+/// panel and every call keeps working as a no-op.
+///
+/// Message thread, unless a member says otherwise.
+class SablewickWebView : public juce::Component
+{
+public:
+    /// One answer of the resource provider: the bytes and their MIME type.
+    struct Resource
+    {
+        std::vector<std::byte> data;
+        juce::String mimeType;
+    };
+
+    /// Called on the message thread with the request's path relative to the root, including the
+    /// query after "?" when there is one ("plugin.html", "capture.wav?id=7", "" for the root).
+    /// No resource answers 404.
+    using ResourceProvider = std::function<std::optional<Resource> (const juce::String& pathWithQuery)>;
+    /// Called on the message thread with the record a page event carried.
+    using EventListener = std::function<void (const juce::var& record)>;
+
+    class Options
+    {
+    public:
+        [[nodiscard]] Options withResourceProvider (ResourceProvider provider) const
+        {
+            auto copy = *this;
+            copy.resourceProvider = std::move (provider);
+            return copy;
+        }
+
+        [[nodiscard]] Options withEventListener (const juce::Identifier& eventId, EventListener listener) const
+        {
+            auto copy = *this;
+            copy.eventListeners.emplace_back (eventId, std::move (listener));
+            return copy;
+        }
+
+        const ResourceProvider& getResourceProvider() const noexcept { return resourceProvider; }
+        const std::vector<std::pair<juce::Identifier, EventListener>>& getEventListeners() const noexcept
+        {
+            return eventListeners;
+        }
+
+    private:
+        ResourceProvider resourceProvider;
+        std::vector<std::pair<juce::Identifier, EventListener>> eventListeners;
+    };
+
+    /// Starts the helper process at once; the page shows once it has embedded itself.
+    explicit SablewickWebView (const Options& options);
+    ~SablewickWebView() override;
+
+    /// The root URL the resource provider answers under: "tamberlo://app/".
+    static juce::String getResourceProviderRoot();
+
+    /// Loads a URL (after `pageAboutToLoad` allows it).
+    void goToURL (const juce::String& url);
+
+    /// Sends one event to the page's listeners for `eventId`, in call order, when this component
+    /// is visible. Events reaching a page that has no listener for them are dropped quietly. The
+    /// record is serialised later on a background thread: do not modify it after the call.
+    void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& record);
+
+    /// Asked before every navigation, the first included; true lets it proceed. The default
+    /// allows everything.
+    virtual bool pageAboutToLoad (const juce::String& url);
+
+    /// True while the helper process runs and its channel is open.
+    bool isHelperRunning() const;
+    /// The helper's process id, or -1 (tests use it to kill the helper).
+    int getHelperProcessId() const;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    void handleFrameOnReaderThread (tamberlo::webview::Frame&& frame);
+    void handleChannelClosed (bool broken);
+    void embedPlug (unsigned long windowId);
+    void answerResourceRequest (std::uint64_t requestId, const juce::String& pathWithQuery);
+    void answerNavigationRequest (std::uint64_t requestId, const juce::String& url);
+    void deliverPageEvent (const juce::var& message);
+
+    Options options;
+    juce::Component::SafePointer<SablewickWebView> self{ this };
+    std::unique_ptr<tamberlo::webview::HelperProcess> helper;
+    std::unique_ptr<tamberlo::webview::FrameChannel> channel;
+    std::unique_ptr<juce::XEmbedComponent> embedded;
+    unsigned long embeddedWindowId = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SablewickWebView)
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+/// The user script injected at document start into every page of the helper's web view. It
+/// defines `window.__JUCE__.backend`:
+/// - `emitEvent(id, record)`: page to native. Small records go through the script message
+///   handler "tamberloBridge"; records of 256 KiB of JSON and more are POSTed to
+///   tamberlo://app/__bridge/emit, so no huge string crosses the script-message path.
+///   Order is kept: while a POST is in flight, later records queue behind it.
+/// - `addEventListener(id, handler)` returns a token; `removeEventListener(token)` drops it.
+/// - `__deliver(id, record)` and `__deliverLarge(id, n)` are called by the helper; large records
+///   are fetched from tamberlo://app/__bridge/<n>. Handlers see every event in order.
+/// An event with no handler registered for it is dropped quietly.
+namespace tamberlo::webview
+{
+inline constexpr const char* bridgeScript = R"JS(
+(function () {
+  "use strict";
+  if (window.__JUCE__ && window.__JUCE__.backend) return;
+  const bridgeRoot = "tamberlo://app/__bridge/";
+  const largeTextLength = 256 * 1024;
+  const listeners = new Map();
+  let nextToken = 1;
+  let outgoing = Promise.resolve();
+  let outgoingPending = 0;
+  let incoming = Promise.resolve();
+  let incomingPending = 0;
+
+  function dispatch(id, record) {
+    const forId = listeners.get(id);
+    if (!forId) return;
+    for (const handler of Array.from(forId.values())) {
+      try {
+        handler(record);
+      } catch (error) {
+        console.error("event handler for " + id + " failed", error);
+      }
+    }
+  }
+
+  function postSmall(text) {
+    window.webkit.messageHandlers.tamberloBridge.postMessage(text);
+  }
+
+  function postLarge(text) {
+    return fetch(bridgeRoot + "emit", { method: "POST", body: text }).then(function (response) {
+      if (!response.ok) throw new Error("bridge refused a record: " + response.status);
+    });
+  }
+
+  function queueOutgoing(text) {
+    outgoingPending++;
+    outgoing = outgoing
+      .then(function () {
+        return text.length < largeTextLength ? postSmall(text) : postLarge(text);
+      })
+      .catch(function (error) {
+        console.error("emitEvent failed", error);
+      })
+      .finally(function () {
+        outgoingPending--;
+      });
+  }
+
+  function queueIncoming(work) {
+    incomingPending++;
+    incoming = incoming
+      .then(work)
+      .catch(function (error) {
+        console.error("native event failed", error);
+      })
+      .finally(function () {
+        incomingPending--;
+      });
+  }
+
+  const backend = {
+    emitEvent: function (id, record) {
+      const text = JSON.stringify({ id: String(id), payload: record === undefined ? null : record });
+      if (outgoingPending === 0 && text.length < largeTextLength) postSmall(text);
+      else queueOutgoing(text);
+    },
+    addEventListener: function (id, handler) {
+      const key = String(id);
+      if (!listeners.has(key)) listeners.set(key, new Map());
+      const token = nextToken++;
+      listeners.get(key).set(token, handler);
+      return [key, token];
+    },
+    removeEventListener: function (token) {
+      if (!Array.isArray(token)) return;
+      const forId = listeners.get(token[0]);
+      if (forId) forId.delete(token[1]);
+    },
+    __deliver: function (id, record) {
+      if (incomingPending === 0) dispatch(id, record);
+      else queueIncoming(function () { dispatch(id, record); });
+    },
+    __deliverLarge: function (id, n) {
+      queueIncoming(function () {
+        return fetch(bridgeRoot + n)
+          .then(function (response) { return response.text(); })
+          .then(function (text) { dispatch(id, JSON.parse(text)); });
+      });
+    },
+  };
+
+  window.__JUCE__ = window.__JUCE__ || {};
+  window.__JUCE__.backend = backend;
+})();
+)JS";
+} // namespace tamberlo::webview

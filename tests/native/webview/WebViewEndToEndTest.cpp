@@ -1,0 +1,189 @@
+// End to end through the real helper process under an X server (the tests run under xvfb-run).
+
+#include "WebViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+using namespace tamberlo::test;
+
+namespace
+{
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/// Collects log lines written through JUCE's logger.
+struct CapturingLogger : juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lines.add (message);
+    }
+
+    bool contains (const juce::String& text) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+        return false;
+    }
+
+    mutable std::mutex lock;
+    juce::StringArray lines;
+};
+} // namespace
+
+TEST (WebViewEndToEnd, PageEventsReachTheListenerAndNativeEventsArriveInOrder)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+    std::printf ("[ figures ] construction to the page's first event: %.0f ms\n", page.secondsToFirstRecord() * 1000);
+
+    constexpr int count = 40;
+    for (int seq = 0; seq < count; ++seq)
+        page.sendCommand (recordOf ({ { "cmd", "echo" }, { "seq", seq } }));
+    for (int seq = 0; seq < count; ++seq)
+    {
+        const auto echo = page.waitForRecord ("echo", 10.0);
+        ASSERT_TRUE (echo.isObject());
+        EXPECT_EQ (static_cast<int> (echo["seq"]), seq);
+    }
+}
+
+TEST (WebViewEndToEnd, ResourcesAnswerWithStatusAndTypeAndMissingOnesFail)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+
+    juce::Array<juce::var> paths{ "data.json?limit=5", "missing.js" };
+    page.sendCommand (recordOf ({ { "cmd", "fetch" }, { "paths", paths } }));
+    const auto fetched = page.waitForRecord ("fetched");
+    ASSERT_TRUE (fetched.isObject());
+    const auto* results = fetched["results"].getArray();
+    ASSERT_NE (results, nullptr);
+    ASSERT_EQ (results->size(), 2);
+
+    const auto& found = results->getReference (0);
+    EXPECT_EQ (static_cast<int> (found["status"]), 200);
+    EXPECT_TRUE (static_cast<bool> (found["ok"]));
+    EXPECT_TRUE (found["contentType"].toString().startsWith ("application/json"));
+    EXPECT_EQ (found["text"].toString(), "{\"hello\":\"world\"}");
+
+    const auto& missing = results->getReference (1);
+    EXPECT_FALSE (static_cast<bool> (missing["ok"]));
+    EXPECT_EQ (static_cast<int> (missing["status"]), 404);
+
+    const auto requested = page.requestedPaths();
+    EXPECT_NE (std::find (requested.begin(), requested.end(), "data.json?limit=5"), requested.end());
+}
+
+TEST (WebViewEndToEnd, NavigationOutsideTheRootIsRefused)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+
+    page.sendCommand (recordOf ({ { "cmd", "leave" }, { "url", "https://example.com/elsewhere" } }));
+    const auto stayed = page.waitForRecord ("stayed");
+    ASSERT_TRUE (stayed.isObject());
+    EXPECT_EQ (stayed["href"].toString(), "tamberlo://app/");
+
+    const auto asked = page.askedUrls();
+    EXPECT_NE (std::find (asked.begin(), asked.end(), "https://example.com/elsewhere"), asked.end());
+    EXPECT_EQ (page.waitForRecord ("ready", 0.5), juce::var()) << "the page must not have reloaded";
+}
+
+TEST (WebViewEndToEnd, LocalStorageSurvivesAHelperRestart)
+{
+    const juce::TemporaryFile dataDir;
+    setenv ("TAMBERLO_WEBVIEW_DATA_DIR", dataDir.getFile().getFullPathName().toRawUTF8(), 1);
+    const auto value = juce::String ("kept-") + juce::String (juce::Random::getSystemRandom().nextInt (100000));
+    {
+        PageHarness page;
+        const auto ready = page.waitForRecord ("ready");
+        ASSERT_TRUE (ready.isObject());
+        EXPECT_TRUE (ready["stored"].isVoid() || ready["stored"].toString().isEmpty());
+        page.sendCommand (recordOf ({ { "cmd", "store" }, { "value", value } }));
+        ASSERT_TRUE (page.waitForRecord ("stored").isObject());
+    }
+    {
+        PageHarness page;
+        const auto ready = page.waitForRecord ("ready");
+        ASSERT_TRUE (ready.isObject());
+        EXPECT_EQ (ready["stored"].toString(), value);
+    }
+    unsetenv ("TAMBERLO_WEBVIEW_DATA_DIR");
+    dataDir.getFile().deleteRecursively();
+}
+
+TEST (WebViewEndToEnd, LargeMessagesPassBothWaysWhileThePageKeepsTicking)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+
+    for (const int length : { 1024, 10 * 1024 * 1024, 100 * 1024 * 1024 })
+    {
+        page.sendCommand (recordOf ({ { "cmd", "resetTimer" } }));
+        ASSERT_TRUE (page.waitForRecord ("timerReset").isObject());
+
+        auto start = std::chrono::steady_clock::now();
+        page.sendCommand (recordOf ({ { "cmd", "bigToNative" }, { "length", length } }));
+        const auto big = page.waitForRecord ("big", 120.0);
+        const auto toNativeSec = secondsSince (start);
+        ASSERT_TRUE (big.isObject());
+        EXPECT_EQ (big["data"].toString().length(), length);
+
+        start = std::chrono::steady_clock::now();
+        page.sendCommand (
+            recordOf ({ { "cmd", "bigToPage" }, { "data", juce::String::repeatedString ("y", length) } }));
+        const auto got = page.waitForRecord ("gotBig", 120.0);
+        const auto toPageSec = secondsSince (start);
+        ASSERT_TRUE (got.isObject());
+        EXPECT_EQ (static_cast<int> (got["length"]), length);
+        EXPECT_EQ (got["last"].toString(), "y");
+
+        page.sendCommand (recordOf ({ { "cmd", "timer" } }));
+        const auto timer = page.waitForRecord ("timer");
+        ASSERT_TRUE (timer.isObject());
+        EXPECT_GT (static_cast<int> (timer["ticks"]), 0);
+        std::printf ("[ figures ] %9d bytes: page->native %.0f ms, native->page %.0f ms, page timer %d ticks, "
+                     "longest gap %.0f ms\n",
+                     length, toNativeSec * 1000, toPageSec * 1000, static_cast<int> (timer["ticks"]),
+                     static_cast<double> (timer["maxGapMs"]));
+    }
+}
+
+TEST (WebViewEndToEnd, AKilledHelperIsLoggedAndTheComponentStaysUsable)
+{
+    CapturingLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    {
+        PageHarness page;
+        ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+        const auto pid = page.helperPid();
+        ASSERT_GT (pid, 0);
+        ASSERT_EQ (kill (pid, SIGKILL), 0);
+
+        const auto start = std::chrono::steady_clock::now();
+        while (! logger.contains ("helper") && secondsSince (start) < 10)
+            juce::Thread::sleep (20);
+        EXPECT_TRUE (logger.contains ("helper process exited") || logger.contains ("channel broke"));
+
+        onMessageThread (
+            [&]
+            {
+                auto& view = page.view();
+                EXPECT_FALSE (view.isHelperRunning());
+                view.goToURL (SablewickWebView::getResourceProviderRoot());
+                view.emitEventIfBrowserIsVisible ("zkCommand", recordOf ({ { "cmd", "echo" } }));
+                view.setBounds (0, 0, 400, 300);
+                view.repaint();
+            });
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+}

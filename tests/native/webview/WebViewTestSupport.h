@@ -1,0 +1,220 @@
+#pragma once
+
+#include "webview/SablewickWebView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+
+namespace tamberlo::test
+{
+
+/// Runs `fn` on the message thread and waits for its result. Test thread only.
+template <typename Fn>
+auto onMessageThread (Fn fn) -> decltype (fn())
+{
+    using Result = decltype (fn());
+    std::promise<Result> promise;
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            if constexpr (std::is_void_v<Result>)
+            {
+                fn();
+                promise.set_value();
+            }
+            else
+                promise.set_value (fn());
+        });
+    return promise.get_future().get();
+}
+
+/// The page the tests load: it answers "zkCommand" events with `zkToNative` records and keeps a
+/// 5 ms timer whose ticks and longest gap show whether the page stayed responsive.
+inline const char* testPageHtml = R"HTML(<!doctype html>
+<html><body><script>
+const backend = window.__JUCE__.backend;
+const send = (record) => backend.emitEvent("zkToNative", record);
+let ticks = 0, maxGapMs = 0, last = performance.now();
+setInterval(() => { const now = performance.now(); maxGapMs = Math.max(maxGapMs, now - last); last = now; ticks++; }, 5);
+backend.addEventListener("zkCommand", async (c) => {
+  if (c.cmd === "echo") send({ type: "echo", seq: c.seq });
+  else if (c.cmd === "fetch") {
+    const results = [];
+    for (const path of c.paths) {
+      try {
+        const r = await fetch(path);
+        results.push({ path, status: r.status, ok: r.ok, contentType: r.headers.get("content-type") || "", text: await r.text() });
+      } catch (e) { results.push({ path, error: String(e) }); }
+    }
+    send({ type: "fetched", results });
+  }
+  else if (c.cmd === "store") { localStorage.setItem("tamberlo-test", c.value); send({ type: "stored" }); }
+  else if (c.cmd === "leave") { location.href = c.url; setTimeout(() => send({ type: "stayed", href: location.href }), 1000); }
+  else if (c.cmd === "resetTimer") { ticks = 0; maxGapMs = 0; last = performance.now(); send({ type: "timerReset" }); }
+  else if (c.cmd === "timer") send({ type: "timer", ticks, maxGapMs });
+  else if (c.cmd === "bigToNative") send({ type: "big", data: "x".repeat(c.length) });
+  else if (c.cmd === "bigToPage") send({ type: "gotBig", length: c.data.length, last: c.data.slice(-1) });
+});
+send({ type: "ready", stored: localStorage.getItem("tamberlo-test") });
+</script></body></html>
+)HTML";
+
+/// A desktop window holding one web view that serves the test page, records what the page
+/// sends, and refuses navigation outside the resource root.
+class PageHarness
+{
+public:
+    PageHarness()
+    {
+        constructedAt = std::chrono::steady_clock::now();
+        onMessageThread ([this] { window = std::make_unique<Window> (*this); });
+    }
+
+    ~PageHarness()
+    {
+        onMessageThread ([this] { window.reset(); });
+    }
+
+    /// Waits for the first record whose "type" is `type` and removes it from the queue; a void
+    /// var after the time-out. Test thread.
+    juce::var waitForRecord (const juce::String& type, double timeoutSec = 30.0)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        juce::var found;
+        changed.wait_for (guard, std::chrono::duration<double> (timeoutSec),
+                          [&]
+                          {
+                              for (auto it = records.begin(); it != records.end(); ++it)
+                                  if (it->getProperty ("type", {}).toString() == type)
+                                  {
+                                      found = *it;
+                                      records.erase (it);
+                                      return true;
+                                  }
+                              return false;
+                          });
+        return found;
+    }
+
+    /// Seconds from construction to the arrival of the first page record.
+    double secondsToFirstRecord() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::chrono::duration<double> (firstRecordAt - constructedAt).count();
+    }
+
+    void sendCommand (const juce::var& record)
+    {
+        onMessageThread ([&] { window->view.emitEventIfBrowserIsVisible ("zkCommand", record); });
+    }
+
+    std::vector<juce::String> requestedPaths() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return paths;
+    }
+
+    std::vector<juce::String> askedUrls() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return urls;
+    }
+
+    int helperPid() const
+    {
+        return onMessageThread ([this] { return window->view.getHelperProcessId(); });
+    }
+
+    SablewickWebView& view() { return window->view; }
+
+private:
+    class View : public SablewickWebView
+    {
+    public:
+        View (PageHarness& h, const Options& options) : SablewickWebView (options), harness (h) {}
+
+        bool pageAboutToLoad (const juce::String& url) override
+        {
+            {
+                const std::lock_guard<std::mutex> guard (harness.lock);
+                harness.urls.push_back (url);
+            }
+            return url.startsWith (getResourceProviderRoot().trimCharactersAtEnd ("/"));
+        }
+
+    private:
+        PageHarness& harness;
+    };
+
+    struct Window : juce::Component
+    {
+        explicit Window (PageHarness& h) : view (h, h.makeOptions())
+        {
+            addAndMakeVisible (view);
+            setBounds (40, 40, 800, 600);
+            addToDesktop (0);
+            setVisible (true);
+            view.goToURL (SablewickWebView::getResourceProviderRoot());
+        }
+
+        void resized() override { view.setBounds (getLocalBounds()); }
+
+        View view;
+    };
+
+    SablewickWebView::Options makeOptions()
+    {
+        return SablewickWebView::Options{}
+            .withResourceProvider (
+                [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
+                {
+                    {
+                        const std::lock_guard<std::mutex> guard (lock);
+                        paths.push_back (path);
+                    }
+                    if (path.isEmpty())
+                        return resourceOf (testPageHtml, "text/html");
+                    if (path.upToFirstOccurrenceOf ("?", false, false) == "data.json")
+                        return resourceOf ("{\"hello\":\"world\"}", "application/json");
+                    return std::nullopt;
+                })
+            .withEventListener ("zkToNative",
+                                [this] (const juce::var& record)
+                                {
+                                    const std::lock_guard<std::mutex> guard (lock);
+                                    if (records.empty() && firstRecordAt == std::chrono::steady_clock::time_point())
+                                        firstRecordAt = std::chrono::steady_clock::now();
+                                    records.push_back (record);
+                                    changed.notify_all();
+                                });
+    }
+
+    static SablewickWebView::Resource resourceOf (const char* text, const char* mimeType)
+    {
+        const auto* bytes = reinterpret_cast<const std::byte*> (text);
+        return { std::vector<std::byte> (bytes, bytes + std::strlen (text)), mimeType };
+    }
+
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::deque<juce::var> records;
+    std::vector<juce::String> paths, urls;
+    std::chrono::steady_clock::time_point constructedAt, firstRecordAt;
+    std::unique_ptr<Window> window;
+};
+
+/// A record with its fields given as name/value pairs.
+inline juce::var recordOf (std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : fields)
+        object->setProperty (name, value);
+    return juce::var (object);
+}
+
+} // namespace tamberlo::test
