@@ -51,7 +51,10 @@ function noise(seconds: number, sampleRate: number, channels: number, seed = 3):
   const length = Math.round(seconds * sampleRate);
   return makeAudioData(
     Array.from({ length: channels }, () =>
-      Float32Array.from({ length }, (_, n) => random() * (n > length / 3 && n < length / 2 ? 3 : 1)),
+      Float32Array.from(
+        { length },
+        (_, n) => random() * (n > length / 3 && n < length / 2 ? 3 : 1),
+      ),
     ),
     sampleRate,
   );

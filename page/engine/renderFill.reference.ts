@@ -163,4 +163,3 @@ export function referenceMixFill(bar: AudioData, plan: FillRender): AudioData {
   holdPeak(out, Math.round(plan.fillStart * rate), soundEnd);
   return makeAudioData(out, rate);
 }
-

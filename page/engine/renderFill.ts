@@ -86,6 +86,73 @@ function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
 }
 
 /**
+ * Adds one channel of a step's slice from frame `first` (the first frame at or after the start),
+ * read at the step's rate, times its gain. Returns the frame after the last one written.
+ */
+function mixStepChannel(
+  channel: Float32Array,
+  source: Float32Array,
+  step: FillStep,
+  startSec: number,
+  rate: number,
+  first: number,
+): number {
+  const frames = channel.length;
+  const length = source.length;
+  const startFrame = startSec * rate;
+  const gain = step.gain;
+  // Without a glide the rate never changes, so the whole step is one stretch.
+  const glides = step.rateEnd !== undefined;
+  let n = first;
+  let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
+  let speed = rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate);
+  let position = (n - startFrame) * speed;
+  while (n < frames && position < length) {
+    if (n >= quantumEnd) {
+      speed = rateAt(step, startSec, quantumEnd / rate);
+      quantumEnd += RENDER_QUANTUM;
+    }
+    const stretchEnd = glides && quantumEnd < frames ? quantumEnd : frames;
+    if (speed === 0) {
+      channel[n] += gain * sampleAt(source, position);
+      return n + 1;
+    }
+    if (speed === 1 && position === Math.floor(position)) {
+      // On whole frames at rate 1 the interpolation weight is 0: a plain gain-and-add.
+      const count = Math.min(stretchEnd - n, length - position);
+      for (let k = 0, i = position; k < count; k++, i++) channel[n + k] += gain * source[i];
+      n += count;
+      position += count;
+      continue;
+    }
+    // Positions are never negative, so `| 0` is the floor. Up to the last pair of samples no
+    // extrapolation is needed; the position past it is handled one frame at a time below.
+    const lastPair = length - 1;
+    for (; n < stretchEnd && position < lastPair; n++) {
+      const i = position | 0;
+      const a = source[i];
+      channel[n] += gain * (a + (position - i) * (source[i + 1] - a));
+      position += speed;
+    }
+    if (n < stretchEnd && position < length) {
+      channel[n] += gain * sampleAt(source, position);
+      n++;
+      position += speed;
+    }
+  }
+  return n;
+}
+
+/** The source at `position`, linear between samples; past the last the line through the last two. */
+function sampleAt(source: Float32Array, position: number): number {
+  const i = Math.floor(position);
+  const last = i + 1 >= source.length;
+  const a = last ? Math.max(0, i - 1) : i;
+  const b = last ? i : i + 1;
+  return source[i] + (position - i) * (source[b] - source[a]);
+}
+
+/**
  * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain.
  * Returns the frame after the last one written.
  */
@@ -96,56 +163,38 @@ function mixStep(
   startSec: number,
   rate: number,
 ): number {
-  const frames = out[0].length;
-  const length = audio[0].length;
-  const startFrame = startSec * rate;
-  let n = Math.max(0, Math.ceil(startFrame));
-  if (n >= frames) return 0;
-  let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
-  let speed = rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate);
-  let position = (n - startFrame) * speed;
-  const left = out[0];
-  const right = out.length > 1 ? out[1] : undefined;
-  const sourceLeft = audio[0];
-  const sourceRight = audio.length > 1 ? audio[1] : audio[0];
-  const gain = step.gain;
-  for (; n < frames && position < length; n++) {
-    if (n >= quantumEnd) {
-      speed = rateAt(step, startSec, quantumEnd / rate);
-      quantumEnd += RENDER_QUANTUM;
-    }
-    const i = Math.floor(position);
-    const f = position - i;
-    // Past the last sample the line through the last two continues.
-    const last = i + 1 >= length;
-    const a = last ? Math.max(0, i - 1) : i;
-    const b = last ? i : i + 1;
-    left[n] += gain * (sourceLeft[i] + f * (sourceLeft[b] - sourceLeft[a]));
-    if (right) right[n] += gain * (sourceRight[i] + f * (sourceRight[b] - sourceRight[a]));
-    position += speed;
-    if (speed === 0) break;
+  const first = Math.max(0, Math.ceil(startSec * rate));
+  if (first >= out[0].length) return 0;
+  let end = first;
+  for (let c = 0; c < out.length; c++) {
+    const source = audio[Math.min(c, audio.length - 1)];
+    end = mixStepChannel(out[c], source, step, startSec, rate, first);
   }
-  return n;
+  return end;
 }
 
 /**
  * Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99.
- * Frames from `soundEnd` on are known to be silent and are not searched.
+ * Frames from `soundEnd` on are known to be silent and are neither searched nor scaled.
  */
 export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity): void {
   const start = Math.max(0, from);
-  let peak = 0;
+  let highest = 0;
+  let lowest = 0;
   for (const channel of out) {
     const end = Math.min(channel.length, soundEnd);
     for (let n = start; n < end; n++) {
-      const level = Math.abs(channel[n]);
-      if (level > peak) peak = level;
+      const level = channel[n];
+      if (level > highest) highest = level;
+      if (level < lowest) lowest = level;
     }
   }
+  const peak = Math.max(highest, -lowest);
   if (peak <= PEAK_CEILING) return;
   const scale = PEAK_CEILING / peak;
   for (const channel of out) {
-    for (let n = start; n < channel.length; n++) channel[n] *= scale;
+    const end = Math.min(channel.length, soundEnd);
+    for (let n = start; n < end; n++) channel[n] *= scale;
   }
 }
 

@@ -17,7 +17,11 @@ const SILENT_TONE = 0.5;
  * divided by the largest, tones (1 − low-passed energy ÷ energy) spread between their 5th and
  * 95th percentiles. The channels are mixed to their mean; the low-pass is the one-pole RC filter.
  */
-export function referenceSummarizeWave(buffer: AudioData, columns: number, seconds?: number): WaveSummary {
+export function referenceSummarizeWave(
+  buffer: AudioData,
+  columns: number,
+  seconds?: number,
+): WaveSummary {
   const rate = buffer.sampleRate;
   const frames =
     seconds === undefined

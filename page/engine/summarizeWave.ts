@@ -27,59 +27,133 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
     seconds === undefined
       ? buffer.length
       : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
-  const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
-    buffer.getChannelData(c),
-  );
-  const share = 1 / channels.length;
   const dt = 1 / rate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
-  // Each frame is mixed and filtered once, in order. With fewer frames than columns, columns
-  // share frames, so those values are kept for the columns that read a frame again.
-  const keep = frames < columns;
-  const monoKept = new Float32Array(keep ? frames : 0);
-  const lowKept = new Float32Array(keep ? frames : 0);
-  let filtered = 0;
+  const stats = new ColumnStats(columns);
+  if (frames >= columns && buffer.numberOfChannels <= 2) {
+    // One channel is its own mean: (x + x) × 0.5 is x exactly.
+    const first = buffer.getChannelData(0);
+    const second = buffer.getChannelData(buffer.numberOfChannels - 1);
+    streamColumns(stats, first, second, frames, alpha);
+  } else {
+    const mono = monoMix(buffer, frames);
+    arrayColumns(stats, mono, lowPass(mono, alpha), frames);
+  }
+  return stats.summary();
+}
+
+/** Per column, the peak of |mono| and the energies of mono and of its low-passed version. */
+class ColumnStats {
+  readonly peaks: number[];
+  readonly energy: Float64Array;
+  readonly lowEnergy: Float64Array;
+  constructor(readonly columns: number) {
+    this.peaks = new Array<number>(columns).fill(0);
+    this.energy = new Float64Array(columns);
+    this.lowEnergy = new Float64Array(columns);
+  }
+
+  /** Peaks over the largest; tones spread between their 5th and 95th percentiles. */
+  summary(): WaveSummary {
+    const { columns, peaks } = this;
+    const tone = Array.from(this.energy, (energy, c) =>
+      energy > 0 ? Math.min(1, Math.max(0, 1 - this.lowEnergy[c] / energy)) : SILENT_TONE,
+    );
+    let largest = 0;
+    for (const peak of peaks) if (peak > largest) largest = peak;
+    const sorted = Float64Array.from(tone).sort();
+    const toneLow = sorted[Math.floor(TONE_LOW_PERCENTILE * columns)];
+    const toneHigh = sorted[Math.floor(TONE_HIGH_PERCENTILE * columns)];
+    const toneSpan = Math.max(1e-6, toneHigh - toneLow);
+    return {
+      peaks: largest > 0 ? peaks.map((peak) => peak / largest) : peaks,
+      tone: tone.map((t) => Math.min(1, Math.max(0, (t - toneLow) / toneSpan))),
+    };
+  }
+}
+
+/** Frames from..to of column c: at least one frame, so that columns share frames when few. */
+function columnFrom(c: number, frames: number, columns: number): number {
+  return Math.floor((c * frames) / columns);
+}
+function columnTo(c: number, frames: number, columns: number): number {
+  const from = columnFrom(c, frames, columns);
+  return Math.min(frames, Math.max(from + 1, columnFrom(c + 1, frames, columns)));
+}
+
+/**
+ * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
+ * frame per column every frame belongs to exactly one column, in order.
+ */
+function streamColumns(
+  stats: ColumnStats,
+  first: Float32Array,
+  second: Float32Array,
+  frames: number,
+  alpha: number,
+): void {
+  const { columns } = stats;
   let state = 0;
-  const peaks: number[] = [];
-  const tone: number[] = [];
   for (let c = 0; c < columns; c++) {
-    const from = Math.floor((c * frames) / columns);
-    const to = Math.min(frames, Math.max(from + 1, Math.floor(((c + 1) * frames) / columns)));
+    const to = columnTo(c, frames, columns);
     let peak = 0;
     let energy = 0;
     let lowEnergy = 0;
-    for (let n = from; n < to; n++) {
-      let mono: number;
-      let low: number;
-      if (n === filtered) {
-        let sum = 0;
-        for (let k = 0; k < channels.length; k++) sum += channels[k][n];
-        mono = sum * share;
-        low = state += alpha * (mono - state);
-        if (keep) {
-          monoKept[n] = mono;
-          lowKept[n] = low;
-        }
-        filtered++;
-      } else {
-        mono = monoKept[n];
-        low = lowKept[n];
-      }
-      peak = Math.max(peak, Math.abs(mono));
+    for (let n = columnFrom(c, frames, columns); n < to; n++) {
+      const mono = (first[n] + second[n]) * 0.5;
+      state += alpha * (mono - state);
+      const level = mono < 0 ? -mono : mono;
+      if (level > peak) peak = level;
       energy += mono * mono;
-      lowEnergy += low * low;
+      lowEnergy += state * state;
     }
-    peaks.push(peak);
-    tone.push(energy > 0 ? Math.min(1, Math.max(0, 1 - lowEnergy / energy)) : SILENT_TONE);
+    stats.peaks[c] = peak;
+    stats.energy[c] = energy;
+    stats.lowEnergy[c] = lowEnergy;
   }
-  const largest = Math.max(0, ...peaks);
-  const sorted = [...tone].sort((a, b) => a - b);
-  const toneLow = sorted[Math.floor(TONE_LOW_PERCENTILE * columns)];
-  const toneHigh = sorted[Math.floor(TONE_HIGH_PERCENTILE * columns)];
-  return {
-    peaks: largest > 0 ? peaks.map((peak) => peak / largest) : peaks,
-    tone: tone.map((t) =>
-      Math.min(1, Math.max(0, (t - toneLow) / Math.max(1e-6, toneHigh - toneLow))),
-    ),
-  };
+}
+
+/** Columns of a mixed and filtered signal held in arrays (columns may share frames). */
+function arrayColumns(
+  stats: ColumnStats,
+  mono: Float64Array,
+  low: Float64Array,
+  frames: number,
+): void {
+  const { columns } = stats;
+  for (let c = 0; c < columns; c++) {
+    const to = columnTo(c, frames, columns);
+    let peak = 0;
+    let energy = 0;
+    let lowEnergy = 0;
+    for (let n = columnFrom(c, frames, columns); n < to; n++) {
+      peak = Math.max(peak, Math.abs(mono[n]));
+      energy += mono[n] * mono[n];
+      lowEnergy += low[n] * low[n];
+    }
+    stats.peaks[c] = peak;
+    stats.energy[c] = energy;
+    stats.lowEnergy[c] = lowEnergy;
+  }
+}
+
+/** The mean of the channels over the first `frames` frames, as doubles (sum × 1 ÷ count). */
+function monoMix(buffer: AudioData, frames: number): Float64Array {
+  const mono = new Float64Array(frames);
+  const count = buffer.numberOfChannels;
+  for (let c = 0; c < count; c++) {
+    const channel = buffer.getChannelData(c);
+    for (let n = 0; n < frames; n++) mono[n] += channel[n];
+  }
+  const share = 1 / count;
+  for (let n = 0; n < frames; n++) mono[n] *= share;
+  return mono;
+}
+
+/** The one-pole RC low-pass of the signal from a state of 0 (y += α (x − y)). */
+function lowPass(signal: Float64Array, alpha: number): Float64Array {
+  const out = new Float64Array(signal.length);
+  let state = 0;
+  for (let n = 0; n < signal.length; n++) out[n] = state += alpha * (signal[n] - state);
+  return out;
 }
