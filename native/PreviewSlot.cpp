@@ -59,8 +59,8 @@ namespace
                 {
                     const float a = x[index[t]];
                     const float v = a + (x[next[t]] - a) * frac[t];
-                    if (std::isfinite (v))
-                        d[t] += v * gain[t];
+                    // v − v is 0 exactly when v is finite: skips NaN and infinities without a branch.
+                    d[t] += (v - v == 0.0f ? v : 0.0f) * gain[t];
                 }
             }
         }
