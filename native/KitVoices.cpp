@@ -170,8 +170,7 @@ void KitVoices::renderVoice (KitVoice& v, juce::AudioBuffer<float>& out, double 
         for (int c = 0; c < channels; ++c)
         {
             const float value = src[c][i] + (src[c][i1] - src[c][i]) * frac;
-            if (std::isfinite (value))
-                dst[c][j] += value * gain;
+            dst[c][j] += (value - value == 0.0f ? value : 0.0f) * gain; // non-finite samples add nothing
         }
         v.pos += step;
         if (v.releasing)
