@@ -1,5 +1,6 @@
 #include "SablewickWebView.h"
 
+#include "BridgeJson.h"
 #include "ForeignWindowErrors.h"
 #include "FrameChannel.h"
 #include "HelperProcess.h"
@@ -74,12 +75,12 @@ void SablewickWebView::emitEventIfBrowserIsVisible (const juce::Identifier& even
     channel->sendLater (
         [id = eventId.toString(), record]
         {
-            const auto json = juce::JSON::toString (record, true);
+            const auto json = bridgeJson::write (record);
             return makeFrame (message::emitEvent,
                               [&] (FrameBodyWriter& w)
                               {
                                   w.addString (id.toStdString());
-                                  w.addBytes (json.toRawUTF8(), json.getNumBytesAsUTF8());
+                                  w.addString (json);
                               });
         });
 }
@@ -156,7 +157,7 @@ void SablewickWebView::handleFrameOnReaderThread (Frame&& frame)
             std::size_t offset = 0, size = 0;
             if (reader.readBytesRange (offset, size))
             {
-                auto parsed = juce::JSON::parse (toJuceString (frame.body, offset, size));
+                auto parsed = bridgeJson::read (reinterpret_cast<const char*> (frame.body.data()) + offset, size);
                 frame.body = {};
                 post ([parsed] (SablewickWebView& v) { v.deliverPageEvent (parsed); });
             }

@@ -95,11 +95,15 @@ inline constexpr const char* bridgeScript = R"JS(
       if (incomingPending === 0) dispatch(id, record);
       else queueIncoming(function () { dispatch(id, record); });
     },
-    __deliverLarge: function (id, n) {
+    __deliverLarge: function (id, n, parts) {
       queueIncoming(function () {
-        return fetch(bridgeRoot + n)
-          .then(function (response) { return response.text(); })
-          .then(function (text) { dispatch(id, JSON.parse(text)); });
+        const texts = [];
+        for (let k = 0; k < parts; k++) {
+          texts.push(fetch(bridgeRoot + n + "/" + k).then(function (response) { return response.text(); }));
+        }
+        return Promise.all(texts).then(function (all) {
+          dispatch(id, JSON.parse(all.join("")));
+        });
       });
     },
   };

@@ -16,6 +16,8 @@ namespace
     constexpr std::size_t inlineRecordBytes = 64 * 1024;
     /// Size of each read of a POSTed record body.
     constexpr gsize postReadChunkBytes = 4 * 1024 * 1024;
+    /// Size of each part a large native-to-page record is fetched in.
+    constexpr std::size_t payloadPartBytes = 4 * 1024 * 1024;
 
     bool startsWith (const std::string& text, const char* prefix) { return text.rfind (prefix, 0) == 0; }
 
@@ -183,9 +185,21 @@ void WebViewHost::deliverEvent (const std::string& eventId, GBytes* json)
     }
     else
     {
-        const auto payloadId = nextPayloadId++;
-        pendingPayloads[payloadId] = g_bytes_ref (json);
-        script += "__deliverLarge(" + quoted (eventId) + ", " + std::to_string (payloadId) + ");";
+        // Cut at UTF-8 character boundaries into parts the page fetches side by side: one huge
+        // scheme response is slow to assemble in the web process.
+        const auto payloadId = std::to_string (nextPayloadId++);
+        std::size_t partStart = 0, parts = 0;
+        while (partStart < size)
+        {
+            auto partEnd = std::min (size, partStart + payloadPartBytes);
+            while (partEnd < size && partEnd > partStart + 1
+                   && (static_cast<unsigned char> (data[partEnd]) & 0xc0) == 0x80)
+                --partEnd;
+            pendingPayloads[payloadId + "/" + std::to_string (parts++)] =
+                g_bytes_new_from_bytes (json, partStart, partEnd - partStart);
+            partStart = partEnd;
+        }
+        script += "__deliverLarge(" + quoted (eventId) + ", " + payloadId + ", " + std::to_string (parts) + ");";
     }
     webkit_web_view_evaluate_javascript (view, script.c_str(), static_cast<gssize> (script.size()), nullptr, nullptr,
                                          nullptr, nullptr, nullptr);
@@ -268,8 +282,7 @@ void WebViewHost::handleBridgeRequest (WebKitURISchemeRequest* request, const st
         return;
     }
 
-    const auto payloadId = std::strtoull (bridgePath.c_str(), nullptr, 10);
-    const auto found = pendingPayloads.find (payloadId);
+    const auto found = pendingPayloads.find (bridgePath);
     if (found == pendingPayloads.end())
     {
         finishSchemeRequest (request, 404, nullptr, nullptr);

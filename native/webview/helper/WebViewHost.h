@@ -57,7 +57,8 @@ private:
     std::map<std::uint64_t, WebKitURISchemeRequest*> pendingResources;
     std::map<std::uint64_t, WebKitPolicyDecision*> pendingNavigations;
     std::uint64_t nextPayloadId = 1;
-    std::map<std::uint64_t, GBytes*> pendingPayloads;
+    /// Parts of large native-to-page records by bridge path ("<record>/<part>"), each served once.
+    std::map<std::string, GBytes*> pendingPayloads;
 };
 
 /// Answers a scheme request with a status, a MIME type (may be empty) and a body (may be null).

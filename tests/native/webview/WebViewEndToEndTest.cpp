@@ -42,6 +42,8 @@ struct CapturingLogger : juce::Logger
 TEST (WebViewEndToEnd, PageEventsReachTheListenerAndNativeEventsArriveInOrder)
 {
     PageHarness page;
+    // Sent long before the page can have registered its handlers: dropped quietly.
+    page.sendCommand (recordOf ({ { "cmd", "echo" }, { "seq", -1 } }));
     ASSERT_TRUE (page.waitForRecord ("ready").isObject());
     std::printf ("[ figures ] construction to the page's first event: %.0f ms\n", page.secondsToFirstRecord() * 1000);
 
