@@ -5,27 +5,45 @@
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeInLength, fadeOutLength } from "./cutFades.ts";
 import type { FillRender } from "./fillTypes.ts";
-import { PEAK_CEILING } from "./renderFill.ts";
+import { holdPeak } from "./renderFill.ts";
 
 /** On a cut bar, pass 1 rings this far past its playable end into pass 2. */
 const PASS_ONE_RING_SEC = 0.12;
 /** Channels of every phrase: a mono loop fills both. */
 const PHRASE_CHANNELS = 2;
 
+/** Frames ⌊from × r⌋ .. max(that + 1, min(length, ⌈to × r⌉)) − 1 of a cut: [first, end). */
+function cutRange(buffer: AudioData, fromSec: number, toSec: number): [number, number] {
+  const rate = buffer.sampleRate;
+  const first = Math.max(0, Math.floor(fromSec * rate));
+  return [first, Math.max(first + 1, Math.min(buffer.length, Math.ceil(toSec * rate)))];
+}
+
 /**
  * A copy of frames ⌊from × r⌋ .. max(that + 1, min(length, ⌈to × r⌉)) − 1 of every channel.
  * Frames past the source's end (a cut starting beyond it) are silent.
  */
 export function cutBuffer(buffer: AudioData, fromSec: number, toSec: number): AudioData {
-  const rate = buffer.sampleRate;
-  const first = Math.max(0, Math.floor(fromSec * rate));
-  const end = Math.max(first + 1, Math.min(buffer.length, Math.ceil(toSec * rate)));
+  const [first, end] = cutRange(buffer, fromSec, toSec);
   const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) => {
     const out = new Float32Array(end - first);
     out.set(buffer.getChannelData(c).subarray(first, end));
     return out;
   });
-  return makeAudioData(channels, rate);
+  return makeAudioData(channels, buffer.sampleRate);
+}
+
+/**
+ * The frames `cutBuffer` would copy, as views of the buffer's own arrays when they lie inside it
+ * (a copy otherwise). For reading only: writing to it writes to the buffer.
+ */
+export function cutView(buffer: AudioData, fromSec: number, toSec: number): AudioData {
+  const [first, end] = cutRange(buffer, fromSec, toSec);
+  if (end > buffer.length) return cutBuffer(buffer, fromSec, toSec);
+  const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
+    buffer.getChannelData(c).subarray(first, end),
+  );
+  return makeAudioData(channels, buffer.sampleRate);
 }
 
 /**
@@ -45,22 +63,15 @@ function addFaded(
     Math.round(fadeOutLength(source, count, rate) * rate),
     Math.floor(count / 2),
   );
-  for (let m = 0; m < count; m++) {
-    let gain = 1;
-    if (m < fadeIn) gain *= 0.5 - 0.5 * Math.cos((Math.PI * m) / fadeIn);
-    if (m >= count - fadeOut) gain *= 0.5 - 0.5 * Math.cos((Math.PI * (count - 1 - m)) / fadeOut);
-    out[at + m] += source[m] * gain;
+  // The fades never overlap: each is at most half the copy.
+  for (let m = 0; m < fadeIn; m++) {
+    out[at + m] += source[m] * (0.5 - 0.5 * Math.cos((Math.PI * m) / fadeIn));
   }
-}
-
-/** Scales the whole buffer by 0.99 ÷ peak when its peak is above 0.99. */
-function holdWholePeak(channels: Float32Array[]): void {
-  let peak = 0;
-  for (const channel of channels)
-    for (const sample of channel) peak = Math.max(peak, Math.abs(sample));
-  if (peak <= PEAK_CEILING) return;
-  const scale = PEAK_CEILING / peak;
-  for (const channel of channels) for (let n = 0; n < channel.length; n++) channel[n] *= scale;
+  const fadeOutFrom = count - fadeOut;
+  for (let m = fadeIn; m < fadeOutFrom; m++) out[at + m] += source[m];
+  for (let m = fadeOutFrom; m < count; m++) {
+    out[at + m] += source[m] * (0.5 - 0.5 * Math.cos((Math.PI * (count - 1 - m)) / fadeOut));
+  }
 }
 
 /**
@@ -82,6 +93,6 @@ export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRende
     addFaded(out, finalChannel, passTwoAt, passTwoCount, rate);
     return out;
   });
-  holdWholePeak(channels);
+  holdPeak(channels, 0);
   return makeAudioData(channels, rate);
 }

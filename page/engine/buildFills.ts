@@ -4,22 +4,31 @@
  * when the bar changes.
  */
 import type { AudioData } from "./audioData.ts";
-import { cutBuffer } from "./assemblePhrase.ts";
+import { cutView } from "./assemblePhrase.ts";
 import type { BuiltFill, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
 import { mixFill } from "./renderFill.ts";
+import type { SliceStore } from "./sliceBuffers.ts";
 import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
 export const LIBRARY_BATCH_SIZE = 12;
 
-/** One fill planned and rendered on the bar, with the pad's 64-column picture of the fill. */
-export function buildFill(bar: AudioData, analysis: BarAnalysis, spec: FillSpec): BuiltFill {
+/**
+ * One fill planned and rendered on the bar, with the pad's 64-column picture of the fill.
+ * `slices` shares slice audio between the fills of one bar.
+ */
+export function buildFill(
+  bar: AudioData,
+  analysis: BarAnalysis,
+  spec: FillSpec,
+  slices?: SliceStore,
+): BuiltFill {
   const phrase = planFill(analysis, spec, bar);
-  const final = mixFill(bar, phrase);
+  const final = mixFill(bar, phrase, slices);
   const fillWave = summarizeWave(
-    cutBuffer(final, phrase.fillStart, final.duration),
+    cutView(final, phrase.fillStart, final.duration),
     FILL_WAVE_COLUMNS,
   );
   return { id: spec.id, phrase, final, fillWave };
@@ -62,10 +71,11 @@ export async function buildLibrary(
     options.yieldBetweenBatches ?? (() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
   const ordered = selectedFirst(fills, options.selectedId);
   const built: BuiltFill[] = [];
+  const slices: SliceStore = new Map();
   for (let from = 0; from < ordered.length; from += LIBRARY_BATCH_SIZE) {
     if (options.isStale()) return null;
     const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
-    built.push(...batch.map((spec) => buildFill(bar, analysis, spec)));
+    built.push(...batch.map((spec) => buildFill(bar, analysis, spec, slices)));
     if (options.isStale()) return null;
     options.onBatch([...built]);
     if (from + LIBRARY_BATCH_SIZE < ordered.length) await pause();

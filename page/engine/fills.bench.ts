@@ -1,6 +1,6 @@
 import { bench, describe } from "vitest";
 import { assemblePhrase } from "./assemblePhrase.ts";
-import { buildFill } from "./buildFills.ts";
+import { buildFill, buildLibrary } from "./buildFills.ts";
 import { builtInFills, DEFAULT_FILL_ID, findBuiltInFill } from "./library/builtInFills.ts";
 import { analysisOfLoop } from "./testing/fillFixtures.ts";
 import { syntheticLoop } from "./testing/syntheticLoop.ts";
@@ -33,12 +33,18 @@ for (const bars of [1, 4]) {
       assemblePhrase(loop.audio, built.final, built.phrase);
     });
 
+    // As the page builds it: batches of 12, slice audio shared, no pause between batches.
     bench(
       "whole library: 90 fills planned, rendered and summarised",
-      () => {
-        for (const spec of builtInFills) buildFill(loop.audio, analysis, spec);
+      async () => {
+        await buildLibrary(loop.audio, analysis, builtInFills, {
+          selectedId: selected.id,
+          isStale: () => false,
+          onBatch: () => {},
+          yieldBetweenBatches: async () => {},
+        });
       },
-      { iterations: 3, time: 0 },
+      { iterations: 5, time: 0 },
     );
   });
 }

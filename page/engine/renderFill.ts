@@ -9,7 +9,7 @@
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeOutLength } from "./cutFades.ts";
 import type { FillRender, FillStep } from "./fillTypes.ts";
-import { makeSliceCache, type SliceAudio } from "./sliceBuffers.ts";
+import { makeSliceCache, type SliceAudio, type SliceStore } from "./sliceBuffers.ts";
 
 /** `final` runs this far past the bar line so that the last steps can ring out. */
 export const FINAL_TAIL_SEC = 0.4;
@@ -201,14 +201,15 @@ export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity)
 /**
  * Pass 2 of the phrase, synchronously: the bar up to `fillStart`, then the fill; `unitSec` + 0.4 s
  * at the bar's rate with min(2, channels) channels. A mono bar gives identical channels.
+ * `slices` keeps slice audio for other renders of the same bar.
  */
-export function mixFill(bar: AudioData, plan: FillRender): AudioData {
+export function mixFill(bar: AudioData, plan: FillRender, slices?: SliceStore): AudioData {
   const rate = bar.sampleRate;
   const channels = Math.min(2, bar.numberOfChannels);
   const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
   const out = Array.from({ length: channels }, () => new Float32Array(frames));
   let soundEnd = plan.fillStart > 0 ? mixBar(out, bar, plan.fillStart) : 0;
-  const sliceAudioOf = makeSliceCache(bar, channels);
+  const sliceAudioOf = makeSliceCache(bar, channels, slices);
   for (const step of plan.hits) {
     const audio = sliceAudioOf(step.slice, step.reverse);
     soundEnd = Math.max(soundEnd, mixStep(out, audio, step, plan.fillStart + step.at, rate));

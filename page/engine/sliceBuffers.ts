@@ -25,8 +25,7 @@ export function sliceAudio(
   channels: number,
 ): SliceAudio {
   const rate = bar.sampleRate;
-  const first = Math.max(0, Math.floor(slice.start * rate));
-  const length = Math.max(1, Math.min(Math.floor(slice.dur * rate), bar.length - first));
+  const [first, length] = sliceFrames(bar, slice);
   const fadeIn = Math.min(Math.floor(SLICE_FADE_IN_SEC * rate), Math.floor(length / 4));
   const fadeOut = Math.min(Math.floor(SLICE_FADE_OUT_SEC * rate), Math.floor(length / 4));
   return Array.from({ length: channels }, (_, g) => {
@@ -40,22 +39,41 @@ export function sliceAudio(
   });
 }
 
+/** The first frame and the frame count a slice's audio is cut from. */
+function sliceFrames(bar: AudioData, slice: Slice): [number, number] {
+  const first = Math.max(0, Math.floor(slice.start * bar.sampleRate));
+  return [first, Math.max(1, Math.min(Math.floor(slice.dur * bar.sampleRate), bar.length - first))];
+}
+
 /** Cache key of a slice's audio: start and length to 5 decimals and the direction. */
 export function sliceKey(slice: Slice, reverse: boolean): string {
   return `${slice.start.toFixed(5)}:${slice.dur.toFixed(5)}:${reverse}`;
 }
 
-/** A cache of slice audio for one render of one bar buffer. */
+/**
+ * Slice audio kept across the renders of one bar buffer (a library build), keyed by the exact
+ * frames, direction and channel count, so that sharing it never changes a render.
+ */
+export type SliceStore = Map<string, SliceAudio>;
+
+/**
+ * A cache of slice audio for one render of one bar buffer, drawing on `store` (which outlives
+ * the render when given) for audio another render already cut.
+ */
 export function makeSliceCache(
   bar: AudioData,
   channels: number,
+  store: SliceStore = new Map(),
 ): (slice: Slice, reverse: boolean) => SliceAudio {
   const cache = new Map<string, SliceAudio>();
   return (slice, reverse) => {
     const key = sliceKey(slice, reverse);
     let audio = cache.get(key);
     if (!audio) {
-      audio = sliceAudio(bar, slice, reverse, channels);
+      const [first, length] = sliceFrames(bar, slice);
+      const exactKey = `${first}:${length}:${reverse}:${channels}`;
+      audio = store.get(exactKey) ?? sliceAudio(bar, slice, reverse, channels);
+      store.set(exactKey, audio);
       cache.set(key, audio);
     }
     return audio;
