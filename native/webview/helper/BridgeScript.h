@@ -3,12 +3,14 @@
 /// The user script injected at document start into every page of the helper's web view. It
 /// defines `window.__JUCE__.backend`:
 /// - `emitEvent(id, record)`: page to native. Small records go through the script message
-///   handler "tamberloBridge"; records of 256 KiB of JSON and more are POSTed to
-///   tamberlo://app/__bridge/emit, so no huge string crosses the script-message path.
+///   handler "tamberloBridge"; records of 256 Ki characters of JSON and more are POSTed in parts
+///   of 4 Mi characters, side by side, to tamberlo://app/__bridge/emit/<record>/<part>/<parts>,
+///   so no huge string crosses the script-message path; the helper joins the parts.
 ///   Order is kept: while a POST is in flight, later records queue behind it.
 /// - `addEventListener(id, handler)` returns a token; `removeEventListener(token)` drops it.
-/// - `__deliver(id, record)` and `__deliverLarge(id, n)` are called by the helper; large records
-///   are fetched from tamberlo://app/__bridge/<n>. Handlers see every event in order.
+/// - `__deliver(id, record)` and `__deliverLarge(id, n, parts)` are called by the helper; large
+///   records are fetched in parts from tamberlo://app/__bridge/<n>/<part>, side by side, and
+///   joined. Handlers see every event in order.
 /// An event with no handler registered for it is dropped quietly.
 namespace tamberlo::webview
 {
@@ -18,6 +20,9 @@ inline constexpr const char* bridgeScript = R"JS(
   if (window.__JUCE__ && window.__JUCE__.backend) return;
   const bridgeRoot = "tamberlo://app/__bridge/";
   const largeTextLength = 256 * 1024;
+  const partLength = 4 * 1024 * 1024;
+  const sessionKey = Math.random().toString(36).slice(2);
+  let nextRecord = 1;
   const listeners = new Map();
   let nextToken = 1;
   let outgoing = Promise.resolve();
@@ -41,10 +46,29 @@ inline constexpr const char* bridgeScript = R"JS(
     window.webkit.messageHandlers.tamberloBridge.postMessage(text);
   }
 
+  // Posted in parts side by side; a cut never splits a surrogate pair.
   function postLarge(text) {
-    return fetch(bridgeRoot + "emit", { method: "POST", body: text }).then(function (response) {
-      if (!response.ok) throw new Error("bridge refused a record: " + response.status);
-    });
+    const key = sessionKey + "-" + nextRecord++;
+    const cuts = [0];
+    while (cuts[cuts.length - 1] < text.length) {
+      let cut = Math.min(text.length, cuts[cuts.length - 1] + partLength);
+      const code = text.charCodeAt(cut - 1);
+      if (cut < text.length && code >= 0xd800 && code < 0xdc00) cut++;
+      cuts.push(cut);
+    }
+    const parts = cuts.length - 1;
+    const posts = [];
+    for (let k = 0; k < parts; k++) {
+      const body = text.slice(cuts[k], cuts[k + 1]);
+      posts.push(
+        fetch(bridgeRoot + "emit/" + key + "/" + k + "/" + parts, { method: "POST", body: body }).then(
+          function (response) {
+            if (!response.ok) throw new Error("bridge refused a record: " + response.status);
+          },
+        ),
+      );
+    }
+    return Promise.all(posts);
   }
 
   function queueOutgoing(text) {

@@ -3,6 +3,7 @@
 #include "../WebViewMessages.h"
 #include "BridgeScript.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtk/gtkx.h>
 
@@ -18,6 +19,8 @@ namespace
     constexpr gsize postReadChunkBytes = 4 * 1024 * 1024;
     /// Size of each part a large native-to-page record is fetched in.
     constexpr std::size_t payloadPartBytes = 4 * 1024 * 1024;
+    /// More parts than this (the page posts 4 Mi characters a part) is not a record of ours.
+    constexpr unsigned long maxRecordParts = 4096;
 
     bool startsWith (const std::string& text, const char* prefix) { return text.rfind (prefix, 0) == 0; }
 
@@ -58,6 +61,8 @@ namespace
         WebViewHost* host;
         WebKitURISchemeRequest* request;
         GInputStream* stream;
+        std::string recordKey;
+        std::size_t part, parts;
         std::string text;
     };
 } // namespace
@@ -276,9 +281,18 @@ void WebViewHost::onSchemeRequest (WebKitURISchemeRequest* request, gpointer hos
 
 void WebViewHost::handleBridgeRequest (WebKitURISchemeRequest* request, const std::string& bridgePath)
 {
-    if (bridgePath == "emit")
+    // "emit/<record>/<part>/<parts>": one part of a large page-to-native record.
+    if (startsWith (bridgePath, "emit/"))
     {
-        readPostedRecord (request);
+        char record[64] = {};
+        unsigned long part = 0, parts = 0;
+        if (std::sscanf (bridgePath.c_str() + 5, "%63[^/]/%lu/%lu", record, &part, &parts) != 3 || part >= parts
+            || parts > maxRecordParts)
+        {
+            finishSchemeRequest (request, 400, nullptr, nullptr);
+            return;
+        }
+        readPostedRecord (request, record, part, parts);
         return;
     }
 
@@ -296,7 +310,10 @@ void WebViewHost::handleBridgeRequest (WebKitURISchemeRequest* request, const st
 
 // The body is read in chunks on the main loop so that a record of hundreds of megabytes never
 // stalls the view; the whole text then goes to the parent as one page event.
-void WebViewHost::readPostedRecord (WebKitURISchemeRequest* request)
+void WebViewHost::readPostedRecord (WebKitURISchemeRequest* request,
+                                    const std::string& recordKey,
+                                    std::size_t part,
+                                    std::size_t parts)
 {
     auto* stream = webkit_uri_scheme_request_get_http_body (request);
     if (stream == nullptr)
@@ -305,7 +322,8 @@ void WebViewHost::readPostedRecord (WebKitURISchemeRequest* request)
         return;
     }
 
-    auto* read = new PostRead{ this, WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request)), stream, {} };
+    auto* read =
+        new PostRead{ this, WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request)), stream, recordKey, part, parts, {} };
     struct Reader
     {
         static void next (PostRead* state)
@@ -339,7 +357,7 @@ void WebViewHost::readPostedRecord (WebKitURISchemeRequest* request)
             }
             else
             {
-                state->host->send (message::pageEvent, [&] (FrameBodyWriter& w) { w.addString (state->text); });
+                state->host->addRecordPart (state->recordKey, state->part, state->parts, std::move (state->text));
                 finishSchemeRequest (state->request, 200, "text/plain", nullptr);
             }
             g_object_unref (state->stream);
@@ -348,6 +366,25 @@ void WebViewHost::readPostedRecord (WebKitURISchemeRequest* request)
         }
     };
     Reader::next (read);
+}
+
+void WebViewHost::addRecordPart (const std::string& recordKey, std::size_t part, std::size_t parts, std::string text)
+{
+    auto& record = postedRecords[recordKey];
+    record.resize (parts);
+    record[std::min (part, parts - 1)] = std::move (text);
+    if (std::any_of (record.begin(), record.end(), [] (const std::optional<std::string>& p) { return ! p; }))
+        return;
+
+    std::string whole;
+    std::size_t total = 0;
+    for (const auto& p : record)
+        total += p->size();
+    whole.reserve (total);
+    for (const auto& p : record)
+        whole += *p;
+    postedRecords.erase (recordKey);
+    send (message::pageEvent, [&] (FrameBodyWriter& w) { w.addString (whole); });
 }
 
 gboolean WebViewHost::onDecidePolicy (WebKitWebView*,

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -43,7 +45,12 @@ private:
     static void onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer host);
 
     void handleBridgeRequest (WebKitURISchemeRequest* request, const std::string& bridgePath);
-    void readPostedRecord (WebKitURISchemeRequest* request);
+    void readPostedRecord (WebKitURISchemeRequest* request,
+                           const std::string& recordKey,
+                           std::size_t part,
+                           std::size_t parts);
+    /// Keeps one part of a large page record; once all parts are in, sends the whole record.
+    void addRecordPart (const std::string& recordKey, std::size_t part, std::size_t parts, std::string text);
     void deliverEvent (const std::string& eventId, GBytes* json);
     void finishResourceReply (Frame& frame);
     void finishNavigationReply (Frame& frame);
@@ -59,6 +66,8 @@ private:
     std::uint64_t nextPayloadId = 1;
     /// Parts of large native-to-page records by bridge path ("<record>/<part>"), each served once.
     std::map<std::string, GBytes*> pendingPayloads;
+    /// Large page-to-native records being received, by record key, one slot per part.
+    std::map<std::string, std::vector<std::optional<std::string>>> postedRecords;
 };
 
 /// Answers a scheme request with a status, a MIME type (may be empty) and a body (may be null).
