@@ -3,14 +3,14 @@
  * batches, the selected fill first, with results published batch by batch and the run abandoned
  * when the bar changes.
  */
-import type { AudioData } from "./audioData.ts";
+import { makeAudioData, type AudioData } from "./audioData.ts";
 import { cutView } from "./assemblePhrase.ts";
 import type { BuiltFill, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
-import { mixFill } from "./renderFill.ts";
+import { mixUnheld, scaleToCeiling } from "./renderFill.ts";
 import type { SliceStore } from "./sliceBuffers.ts";
-import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
+import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
 export const LIBRARY_BATCH_SIZE = 12;
@@ -26,11 +26,17 @@ export function buildFill(
   slices?: SliceStore,
 ): BuiltFill {
   const phrase = planFill(analysis, spec, bar);
-  const final = mixFill(bar, phrase, slices);
-  const fillWave = summarizeWave(
+  // The picture is drawn from the mix before its peak is held (it is normalised anyway), in the
+  // same pass that finds the peak to hold.
+  const { channels, holdFrom, soundEnd } = mixUnheld(bar, phrase, slices);
+  const final = makeAudioData(channels, bar.sampleRate);
+  const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * bar.sampleRate));
+  const { summary: fillWave, peak } = summarizeWaveAndPeak(
     cutView(final, phrase.fillStart, final.duration),
     FILL_WAVE_COLUMNS,
+    holdFrom - pictureFrom,
   );
+  scaleToCeiling(channels, peak, holdFrom, soundEnd);
   return { id: spec.id, phrase, final, fillWave };
 }
 

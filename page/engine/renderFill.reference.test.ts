@@ -6,9 +6,9 @@ import { describe, expect, test } from "vitest";
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { buildFill } from "./buildFills.ts";
 import { makeStep, rawSlice } from "./fillSteps.ts";
-import type { FillRender, FillStep } from "./fillTypes.ts";
+import type { BuiltFill, FillRender, FillStep } from "./fillTypes.ts";
+import type { SliceStore } from "./sliceBuffers.ts";
 import { builtInFills } from "./library/builtInFills.ts";
-import { planFill } from "./planFill.ts";
 import { referenceMixFill } from "./renderFill.reference.ts";
 import { mixFill } from "./renderFill.ts";
 import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
@@ -65,44 +65,55 @@ const loops = [
   { label: "44.1 kHz mono", bpm: 97, sampleRate: 44100, channels: 1, seed: 11 },
 ];
 
-// Glides (down, up, reversed), falling and doubled rates, repeats, a whole-bar fill and a kit fill.
-const FILL_IDS = ["paradiddle", "tapestop", "riser", "rewind", "nosedive", "halfdouble"];
+/** The built fill's final pass and picture match the reference mixer's and summary's. */
+function expectBuiltAsBefore(bar: AudioData, built: BuiltFill): void {
+  const reference = referenceMixFill(bar, built.phrase);
+  expect(largestDifference(built.final, reference), built.id).toBeLessThan(TOLERANCE);
+  const fillFrom = Math.floor(built.phrase.fillStart * reference.sampleRate);
+  const fillPart = makeAudioData(
+    Array.from({ length: reference.numberOfChannels }, (_, c) =>
+      reference.getChannelData(c).subarray(fillFrom),
+    ),
+    reference.sampleRate,
+  );
+  const pictured = referenceSummarizeWave(fillPart, FILL_WAVE_COLUMNS);
+  built.fillWave.peaks.forEach((p, c) =>
+    expect(Math.abs(p - pictured.peaks[c]), built.id).toBeLessThan(TOLERANCE),
+  );
+  built.fillWave.tone.forEach((t, c) =>
+    expect(Math.abs(t - pictured.tone[c]), built.id).toBeLessThan(TOLERANCE),
+  );
+}
+
+// Glides (down, up, reversed), falling and doubled rates, repeats, a whole-bar fill, a kit fill
+// and fills loud enough for their peak to be held.
+const FILL_IDS = [
+  "paradiddle",
+  "tapestop",
+  "riser",
+  "rewind",
+  "nosedive",
+  "halfdouble",
+  "bigending",
+  "crash",
+];
 
 describe.each(loops)("library fills on a $label loop", (options) => {
   const loop = syntheticLoop(options);
   const analysis = analysisOfLoop(loop, options.bpm);
 
-  test.each(FILL_IDS)("'%s' renders and summarises as before", (id) => {
+  test.each(FILL_IDS)("'%s' renders and pictures as before", (id) => {
     const spec = builtInFills.find((fill) => fill.id === id);
     if (!spec) throw new Error(`no fill ${id}`);
     const built = buildFill(loop.audio, analysis, spec);
     expect(built.phrase.hits.length).toBeGreaterThan(0);
-    const reference = referenceMixFill(loop.audio, built.phrase);
-    expect(largestDifference(built.final, reference)).toBeLessThan(TOLERANCE);
-    const fillFrom = Math.floor(built.phrase.fillStart * reference.sampleRate);
-    const fillPart = makeAudioData(
-      Array.from({ length: reference.numberOfChannels }, (_, c) =>
-        reference.getChannelData(c).subarray(fillFrom),
-      ),
-      reference.sampleRate,
-    );
-    const pictured = referenceSummarizeWave(fillPart, FILL_WAVE_COLUMNS);
-    built.fillWave.peaks.forEach((p, c) =>
-      expect(Math.abs(p - pictured.peaks[c])).toBeLessThan(TOLERANCE),
-    );
-    built.fillWave.tone.forEach((t, c) =>
-      expect(Math.abs(t - pictured.tone[c])).toBeLessThan(TOLERANCE),
-    );
+    expectBuiltAsBefore(loop.audio, built);
   });
 
-  test("every library fill mixes as before", () => {
+  test("every fill of a library build renders and pictures as before", () => {
+    const slices: SliceStore = new Map();
     for (const spec of builtInFills) {
-      const plan = planFill(analysis, spec, loop.audio);
-      const difference = largestDifference(
-        mixFill(loop.audio, plan),
-        referenceMixFill(loop.audio, plan),
-      );
-      expect(difference, spec.id).toBeLessThan(TOLERANCE);
+      expectBuiltAsBefore(loop.audio, buildFill(loop.audio, analysis, spec, slices));
     }
   });
 });

@@ -173,29 +173,67 @@ function mixStep(
   return end;
 }
 
-/**
- * Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99.
- * Frames from `soundEnd` on are known to be silent and are neither searched nor scaled.
- */
-export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity): void {
-  const start = Math.max(0, from);
+/** Largest |sample| of every channel over from..soundEnd − 1. */
+export function peakLevel(out: Float32Array[], from: number, soundEnd = Infinity): number {
   let highest = 0;
   let lowest = 0;
   for (const channel of out) {
     const end = Math.min(channel.length, soundEnd);
-    for (let n = start; n < end; n++) {
+    for (let n = Math.max(0, from); n < end; n++) {
       const level = channel[n];
       if (level > highest) highest = level;
       if (level < lowest) lowest = level;
     }
   }
-  const peak = Math.max(highest, -lowest);
+  return Math.max(highest, -lowest);
+}
+
+/**
+ * Scales out[from..soundEnd − 1] by 0.99 ÷ peak when `peak`, that region's peak over every
+ * channel, is above 0.99 (frames from `soundEnd` on are silent and stay so).
+ */
+export function scaleToCeiling(
+  out: Float32Array[],
+  peak: number,
+  from: number,
+  soundEnd = Infinity,
+): void {
   if (peak <= PEAK_CEILING) return;
   const scale = PEAK_CEILING / peak;
   for (const channel of out) {
     const end = Math.min(channel.length, soundEnd);
-    for (let n = start; n < end; n++) channel[n] *= scale;
+    for (let n = Math.max(0, from); n < end; n++) channel[n] *= scale;
   }
+}
+
+/**
+ * Scales out[from..] by 0.99 ÷ peak when that region's peak over every channel is above 0.99.
+ * Frames from `soundEnd` on are known to be silent and are neither searched nor scaled.
+ */
+export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity): void {
+  scaleToCeiling(out, peakLevel(out, from, soundEnd), from, soundEnd);
+}
+
+/** A fill's mix before its peak is held from `holdFrom`; frames from `soundEnd` on are silent. */
+export interface UnheldMix {
+  channels: Float32Array[];
+  holdFrom: number;
+  soundEnd: number;
+}
+
+/** The bar and the fill's steps mixed as `mixFill` mixes them, the peak not yet held. */
+export function mixUnheld(bar: AudioData, plan: FillRender, slices?: SliceStore): UnheldMix {
+  const rate = bar.sampleRate;
+  const count = Math.min(2, bar.numberOfChannels);
+  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+  const channels = Array.from({ length: count }, () => new Float32Array(frames));
+  let soundEnd = plan.fillStart > 0 ? mixBar(channels, bar, plan.fillStart) : 0;
+  const sliceAudioOf = makeSliceCache(bar, count, slices);
+  for (const step of plan.hits) {
+    const audio = sliceAudioOf(step.slice, step.reverse);
+    soundEnd = Math.max(soundEnd, mixStep(channels, audio, step, plan.fillStart + step.at, rate));
+  }
+  return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
 }
 
 /**
@@ -204,18 +242,9 @@ export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity)
  * `slices` keeps slice audio for other renders of the same bar.
  */
 export function mixFill(bar: AudioData, plan: FillRender, slices?: SliceStore): AudioData {
-  const rate = bar.sampleRate;
-  const channels = Math.min(2, bar.numberOfChannels);
-  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
-  const out = Array.from({ length: channels }, () => new Float32Array(frames));
-  let soundEnd = plan.fillStart > 0 ? mixBar(out, bar, plan.fillStart) : 0;
-  const sliceAudioOf = makeSliceCache(bar, channels, slices);
-  for (const step of plan.hits) {
-    const audio = sliceAudioOf(step.slice, step.reverse);
-    soundEnd = Math.max(soundEnd, mixStep(out, audio, step, plan.fillStart + step.at, rate));
-  }
-  holdPeak(out, Math.round(plan.fillStart * rate), soundEnd);
-  return makeAudioData(out, rate);
+  const { channels, holdFrom, soundEnd } = mixUnheld(bar, plan, slices);
+  holdPeak(channels, holdFrom, soundEnd);
+  return makeAudioData(channels, bar.sampleRate);
 }
 
 /** Pass 2 of the phrase (see `mixFill`), as the asynchronous render the page awaits. */

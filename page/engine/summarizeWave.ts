@@ -27,19 +27,63 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
     seconds === undefined
       ? buffer.length
       : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
-  const dt = 1 / rate;
+  return summarizeFrames(buffer, columns, frames).summary;
+}
+
+/**
+ * The summary of the whole buffer (as `summarizeWave`) and the largest |sample| of any channel
+ * from frame `peakFrom` on, found in the same pass where the buffer allows.
+ */
+export function summarizeWaveAndPeak(
+  buffer: AudioData,
+  columns: number,
+  peakFrom: number,
+): { summary: WaveSummary; peak: number } {
+  const { summary, extremes } = summarizeFrames(buffer, columns, buffer.length);
+  const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
+    buffer.getChannelData(c),
+  );
+  // The pass saw every frame: rescan only when frames before `peakFrom` may hold its peak.
+  const peak =
+    extremes === undefined || peakLevelOf(channels, 0, peakFrom) >= extremes
+      ? peakLevelOf(channels, peakFrom, buffer.length)
+      : extremes;
+  return { summary, peak };
+}
+
+/** Largest |sample| of the channels over from..to − 1. */
+function peakLevelOf(channels: Float32Array[], from: number, to: number): number {
+  let peak = 0;
+  for (const channel of channels) {
+    for (let n = Math.max(0, from); n < Math.min(to, channel.length); n++) {
+      peak = Math.max(peak, Math.abs(channel[n]));
+    }
+  }
+  return peak;
+}
+
+/**
+ * The summary of the first `frames` frames, with the largest |sample| of any channel over them
+ * when the columns were read in one pass straight from one or two channels.
+ */
+function summarizeFrames(
+  buffer: AudioData,
+  columns: number,
+  frames: number,
+): { summary: WaveSummary; extremes?: number } {
+  const dt = 1 / buffer.sampleRate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
   const stats = new ColumnStats(columns);
   if (frames >= columns && buffer.numberOfChannels <= 2) {
     // One channel is its own mean: (x + x) × 0.5 is x exactly.
     const first = buffer.getChannelData(0);
     const second = buffer.getChannelData(buffer.numberOfChannels - 1);
-    streamColumns(stats, first, second, frames, alpha);
-  } else {
-    const mono = monoMix(buffer, frames);
-    arrayColumns(stats, mono, lowPass(mono, alpha), frames);
+    const extremes = streamColumns(stats, first, second, frames, alpha);
+    return { summary: stats.summary(), extremes };
   }
-  return stats.summary();
+  const mono = monoMix(buffer, frames);
+  arrayColumns(stats, mono, lowPass(mono, alpha), frames);
+  return { summary: stats.summary() };
 }
 
 /** Per column, the peak of |mono| and the energies of mono and of its low-passed version. */
@@ -83,7 +127,8 @@ function columnTo(c: number, frames: number, columns: number): number {
 
 /**
  * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
- * frame per column every frame belongs to exactly one column, in order.
+ * frame per column every frame belongs to exactly one column, in order. Returns the largest
+ * |sample| of either channel.
  */
 function streamColumns(
   stats: ColumnStats,
@@ -91,16 +136,24 @@ function streamColumns(
   second: Float32Array,
   frames: number,
   alpha: number,
-): void {
+): number {
   const { columns } = stats;
   let state = 0;
+  let highest = 0;
+  let lowest = 0;
   for (let c = 0; c < columns; c++) {
     const to = columnTo(c, frames, columns);
     let peak = 0;
     let energy = 0;
     let lowEnergy = 0;
     for (let n = columnFrom(c, frames, columns); n < to; n++) {
-      const mono = (first[n] + second[n]) * 0.5;
+      const x = first[n];
+      const y = second[n];
+      if (x > highest) highest = x;
+      if (x < lowest) lowest = x;
+      if (y > highest) highest = y;
+      if (y < lowest) lowest = y;
+      const mono = (x + y) * 0.5;
       state += alpha * (mono - state);
       const level = mono < 0 ? -mono : mono;
       if (level > peak) peak = level;
@@ -111,6 +164,7 @@ function streamColumns(
     stats.energy[c] = energy;
     stats.lowEnergy[c] = lowEnergy;
   }
+  return Math.max(highest, -lowest);
 }
 
 /** Columns of a mixed and filtered signal held in arrays (columns may share frames). */
