@@ -18,11 +18,6 @@ Frame makeFrame (std::uint32_t type, const std::function<void (FrameBodyWriter&)
     fill (writer);
     return frame;
 }
-
-juce::String toJuceString (const std::vector<std::uint8_t>& body, std::size_t offset, std::size_t size)
-{
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (body.data()) + offset, static_cast<int> (size));
-}
 } // namespace
 
 SablewickWebView::SablewickWebView (const Options& optionsToUse) : options (optionsToUse)
@@ -131,25 +126,17 @@ void SablewickWebView::handleFrameOnReaderThread (Frame&& frame)
             break;
         }
         case message::resourceRequest:
-        {
-            std::uint64_t requestId = 0;
-            std::size_t offset = 0, size = 0;
-            if (reader.readU64 (requestId) && reader.readBytesRange (offset, size))
-            {
-                const auto path = toJuceString (frame.body, offset, size);
-                post ([requestId, path] (SablewickWebView& v) { v.answerResourceRequest (requestId, path); });
-            }
-            break;
-        }
         case message::navigationRequest:
         {
             std::uint64_t requestId = 0;
-            std::size_t offset = 0, size = 0;
-            if (reader.readU64 (requestId) && reader.readBytesRange (offset, size))
-            {
-                const auto url = toJuceString (frame.body, offset, size);
-                post ([requestId, url] (SablewickWebView& v) { v.answerNavigationRequest (requestId, url); });
-            }
+            std::string text;
+            if (! (reader.readU64 (requestId) && reader.readString (text)))
+                break;
+            const auto argument = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+            if (frame.type == message::resourceRequest)
+                post ([requestId, argument] (SablewickWebView& v) { v.answerResourceRequest (requestId, argument); });
+            else
+                post ([requestId, argument] (SablewickWebView& v) { v.answerNavigationRequest (requestId, argument); });
             break;
         }
         case message::pageEvent:

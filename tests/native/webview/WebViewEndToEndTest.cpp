@@ -189,3 +189,34 @@ TEST (WebViewEndToEnd, AKilledHelperIsLoggedAndTheComponentStaysUsable)
     }
     juce::Logger::setCurrentLogger (nullptr);
 }
+
+TEST (WebViewEndToEnd, TwoViewsRunTwoHelpers)
+{
+    PageHarness first;
+    PageHarness second;
+    ASSERT_TRUE (first.waitForRecord ("ready").isObject());
+    ASSERT_TRUE (second.waitForRecord ("ready").isObject());
+    EXPECT_NE (first.helperPid(), second.helperPid());
+
+    second.sendCommand (recordOf ({ { "cmd", "echo" }, { "seq", 2 } }));
+    first.sendCommand (recordOf ({ { "cmd", "echo" }, { "seq", 1 } }));
+    EXPECT_EQ (static_cast<int> (first.waitForRecord ("echo", 10.0)["seq"]), 1);
+    EXPECT_EQ (static_cast<int> (second.waitForRecord ("echo", 10.0)["seq"]), 2);
+}
+
+TEST (WebViewEndToEnd, AMissingHelperIsLoggedAndNothingElseHappens)
+{
+    CapturingLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    const auto helper = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_WEBVIEW_HELPER", {});
+    setenv ("TAMBERLO_WEBVIEW_HELPER", "/nonexistent/tamberlo-webview", 1);
+    {
+        PageHarness page;
+        EXPECT_TRUE (logger.contains ("helper not found"));
+        EXPECT_EQ (page.helperPid(), -1);
+        page.sendCommand (recordOf ({ { "cmd", "echo" } }));
+        EXPECT_TRUE (page.waitForRecord ("ready", 0.5).isVoid());
+    }
+    setenv ("TAMBERLO_WEBVIEW_HELPER", helper.toRawUTF8(), 1);
+    juce::Logger::setCurrentLogger (nullptr);
+}
