@@ -11,6 +11,12 @@ const TONE_LOW_PERCENTILE = 0.05;
 const TONE_HIGH_PERCENTILE = 0.95;
 /** Tone of a silent column. */
 const SILENT_TONE = 0.5;
+/**
+ * The low-pass state is set to 0 below this size: over silence it would otherwise decay into
+ * subnormal numbers, which make each step many times slower, while what it adds to an energy is
+ * below 1e-300, nothing beside any sound a 32-bit sample can hold.
+ */
+const STATE_FLOOR = 1e-150;
 
 /** Columns the pads draw of a fill, and the phrase display of the phrase. */
 export const FILL_WAVE_COLUMNS = 64;
@@ -155,6 +161,7 @@ function streamColumns(
       if (y < lowest) lowest = y;
       const mono = (x + y) * 0.5;
       state += alpha * (mono - state);
+      if (state < STATE_FLOOR && state > -STATE_FLOOR) state = 0;
       const level = mono < 0 ? -mono : mono;
       if (level > peak) peak = level;
       energy += mono * mono;
@@ -204,10 +211,14 @@ function monoMix(buffer: AudioData, frames: number): Float64Array {
   return mono;
 }
 
-/** The one-pole RC low-pass of the signal from a state of 0 (y += α (x − y)). */
+/** The one-pole RC low-pass of the signal from a state of 0 (y += α (x − y)), tiny states flushed. */
 function lowPass(signal: Float64Array, alpha: number): Float64Array {
   const out = new Float64Array(signal.length);
   let state = 0;
-  for (let n = 0; n < signal.length; n++) out[n] = state += alpha * (signal[n] - state);
+  for (let n = 0; n < signal.length; n++) {
+    state += alpha * (signal[n] - state);
+    if (state < STATE_FLOOR && state > -STATE_FLOOR) state = 0;
+    out[n] = state;
+  }
   return out;
 }
