@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <csignal>
 #include <cstdlib>
 
@@ -219,4 +221,35 @@ TEST (WebViewEndToEnd, AMissingHelperIsLoggedAndNothingElseHappens)
     }
     setenv ("TAMBERLO_WEBVIEW_HELPER", helper.toRawUTF8(), 1);
     juce::Logger::setCurrentLogger (nullptr);
+}
+
+TEST (WebViewEndToEnd, ThePageIsDrawnInsideTheWindow)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+    page.sendCommand (recordOf ({ { "cmd", "paint" }, { "color", "rgb(255, 0, 0)" } }));
+    ASSERT_TRUE (page.waitForRecord ("painted").isObject());
+
+    // Read the screen itself: the page's colour must fill the JUCE window, and only the window.
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto pixelAt = [display] (int x, int y)
+    {
+        auto* image = XGetImage (display, DefaultRootWindow (display), x, y, 1, 1, AllPlanes, ZPixmap);
+        const auto pixel = image != nullptr ? XGetPixel (image, 0, 0) : 0ul;
+        if (image != nullptr)
+            XDestroyImage (image);
+        return pixel;
+    };
+    constexpr unsigned long red = 0xff0000;
+    const int left = PageHarness::windowX, top = PageHarness::windowY;
+    const int right = left + PageHarness::windowWidth - 1, bottom = top + PageHarness::windowHeight - 1;
+    for (int attempt = 0; attempt < 50 && pixelAt ((left + right) / 2, (top + bottom) / 2) != red; ++attempt)
+        juce::Thread::sleep (100);
+
+    EXPECT_EQ (pixelAt ((left + right) / 2, (top + bottom) / 2), red);
+    EXPECT_EQ (pixelAt (left + 2, top + 2), red);
+    EXPECT_EQ (pixelAt (right - 2, bottom - 2), red);
+    EXPECT_NE (pixelAt (right + 10, bottom + 10), red);
+    XCloseDisplay (display);
 }

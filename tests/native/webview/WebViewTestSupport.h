@@ -56,6 +56,11 @@ backend.addEventListener("zkCommand", async (c) => {
   else if (c.cmd === "store") { localStorage.setItem("tamberlo-test", c.value); send({ type: "stored" }); }
   else if (c.cmd === "leave") { location.href = c.url; setTimeout(() => send({ type: "stayed", href: location.href }), 1000); }
   else if (c.cmd === "resetTimer") { ticks = 0; maxGapMs = 0; last = performance.now(); send({ type: "timerReset" }); }
+  else if (c.cmd === "paint") {
+    document.documentElement.style.background = c.color;
+    document.body.style.background = c.color;
+    requestAnimationFrame(() => requestAnimationFrame(() => send({ type: "painted" })));
+  }
   else if (c.cmd === "timer") send({ type: "timer", ticks, maxGapMs });
   else if (c.cmd === "bigToNative") send({ type: "big", data: "x".repeat(c.length) });
   else if (c.cmd === "bigToPage") send({ type: "gotBig", length: c.data.length, last: c.data.slice(-1) });
@@ -125,6 +130,9 @@ public:
         return urls;
     }
 
+    /// Where the window sits on the screen (no window manager moves it under Xvfb).
+    static constexpr int windowX = 40, windowY = 40, windowWidth = 800, windowHeight = 600;
+
     int helperPid() const
     {
         return onMessageThread ([this] { return window->view.getHelperProcessId(); });
@@ -156,7 +164,7 @@ private:
         explicit Window (PageHarness& h) : view (h, h.makeOptions())
         {
             addAndMakeVisible (view);
-            setBounds (40, 40, 800, 600);
+            setBounds (windowX, windowY, windowWidth, windowHeight);
             addToDesktop (0);
             setVisible (true);
             view.goToURL (SablewickWebView::getResourceProviderRoot());
