@@ -4,11 +4,18 @@ import type { AudioData } from "./audioData.ts";
 export function mixToMono(buffer: AudioData): Float32Array {
   const out = new Float32Array(buffer.length);
   const channelCount = buffer.numberOfChannels;
-  for (let c = 0; c < channelCount; c++) {
-    const data = buffer.getChannelData(c);
-    for (let i = 0; i < out.length; i++) out[i] += data[i];
-  }
   const scale = 1 / Math.max(1, channelCount);
-  for (let i = 0; i < out.length; i++) out[i] *= scale;
+  const channels = Array.from({ length: channelCount }, (_, c) => buffer.getChannelData(c));
+  // One pass; the sum is rounded to 32 bits at each step, as a sum kept in the output would be.
+  if (channelCount === 2) {
+    const [left, right] = channels;
+    for (let i = 0; i < out.length; i++) out[i] = Math.fround(0 + left[i] + right[i]) * scale;
+    return out;
+  }
+  for (let i = 0; i < out.length; i++) {
+    let sum = 0;
+    for (let c = 0; c < channelCount; c++) sum = Math.fround(sum + channels[c][i]);
+    out[i] = sum * scale;
+  }
   return out;
 }

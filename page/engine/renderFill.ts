@@ -63,13 +63,16 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number 
   // Frames before the curve play at gain 1: the first frame whose time reaches it starts the fade.
   let fadeFrom = Math.min(end, Math.max(0, Math.ceil(curveStart * rate)));
   while (fadeFrom > 0 && (fadeFrom - 1) / rate >= curveStart) fadeFrom--;
-  out.forEach((channel, g) => {
+  const gains = new Float64Array(Math.max(0, end - fadeFrom));
+  for (let n = fadeFrom; n < end; n++) {
+    gains[n - fadeFrom] = curveValue(curve, curveStart, fadeSec, n / rate);
+  }
+  for (let g = 0; g < out.length; g++) {
+    const channel = out[g];
     const source = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
     channel.set(source.subarray(0, fadeFrom));
-    for (let n = fadeFrom; n < end; n++) {
-      channel[n] = source[n] * curveValue(curve, curveStart, fadeSec, n / rate);
-    }
-  });
+    for (let n = fadeFrom; n < end; n++) channel[n] = source[n] * gains[n - fadeFrom];
+  }
   return end;
 }
 
