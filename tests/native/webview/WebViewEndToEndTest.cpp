@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <csignal>
 #include <cstdlib>
 
@@ -252,4 +253,28 @@ TEST (WebViewEndToEnd, ThePageIsDrawnInsideTheWindow)
     EXPECT_EQ (pixelAt (right - 2, bottom - 2), red);
     EXPECT_NE (pixelAt (right + 10, bottom + 10), red);
     XCloseDisplay (display);
+}
+
+TEST (WebViewEndToEnd, KeysTypedIntoTheWindowReachThePage)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+
+    // Click into the page, as a user would, then type.
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XTestFakeMotionEvent (display, -1, PageHarness::windowX + 100, PageHarness::windowY + 100, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (300);
+    const auto keyCode = XKeysymToKeycode (display, XK_q);
+    XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
+    XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+
+    const auto key = page.waitForRecord ("key", 5.0);
+    ASSERT_TRUE (key.isObject());
+    EXPECT_EQ (key["key"].toString(), "q");
 }

@@ -65,6 +65,7 @@ backend.addEventListener("zkCommand", async (c) => {
   else if (c.cmd === "bigToNative") send({ type: "big", data: "x".repeat(c.length) });
   else if (c.cmd === "bigToPage") send({ type: "gotBig", length: c.data.length, last: c.data.slice(-1) });
 });
+window.addEventListener("keydown", (e) => send({ type: "key", key: e.key }));
 send({ type: "ready", stored: localStorage.getItem("tamberlo-test") });
 </script></body></html>
 )HTML";
