@@ -12,6 +12,12 @@ set(TAMBERLO_JUCE_MODULES
     juce::juce_data_structures
     juce::juce_core)
 
+# The maker's servers, fixed at build time (TAMBERLO_API_BASE_URL and TAMBERLO_DOWNLOAD_SERVER_URL
+# in the environment override them at run time, for development and tests).
+set(TAMBERLO_API_BASE_URL "https://api.sablewick.example" CACHE STRING "Base URL of the maker's API server")
+set(TAMBERLO_DOWNLOAD_SERVER_URL "https://download.sablewick.example" CACHE STRING
+    "Base URL of the maker's download server")
+
 set(TAMBERLO_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1

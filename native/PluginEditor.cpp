@@ -1,18 +1,194 @@
 #include "PluginEditor.h"
 
+#include "DirectOutputOpener.h"
 #include "PluginProcessor.h"
+#include "StatePush.h"
 
-SablewickEditor::SablewickEditor (SablewickProcessor& processor) : juce::AudioProcessorEditor (processor)
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#if JucePlugin_Build_Standalone
+// The standalone wrapper's holder: the editor switches its input muting off and sets up default
+// devices.
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
+#ifndef TAMBERLO_API_BASE_URL
+#define TAMBERLO_API_BASE_URL "https://api.sablewick.example"
+#endif
+#ifndef TAMBERLO_DOWNLOAD_SERVER_URL
+#define TAMBERLO_DOWNLOAD_SERVER_URL "https://download.sablewick.example"
+#endif
+
+namespace
 {
-    setResizable (true, true);
-    setResizeLimits (680, 540, 3060, 2430);
-    setSize (1020, 810);
+constexpr int timerIntervalMs = 100;
+constexpr double hostStaleAfterMs = 400.0;
+constexpr double directHoldMs = 2000.0;
+
+juce::String settingOrEnvironment (const char* variable, const char* builtIn)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return value.isNotEmpty() ? value : juce::String (builtIn);
+}
+} // namespace
+
+juce::String SablewickEditor::apiBaseUrl()
+{
+    return settingOrEnvironment ("TAMBERLO_API_BASE_URL", TAMBERLO_API_BASE_URL);
 }
 
-void SablewickEditor::paint (juce::Graphics& g)
+juce::String SablewickEditor::downloadServerUrl()
 {
-    g.fillAll (juce::Colour (0xff141414));
-    g.setColour (juce::Colour (0xfff2f2f2));
-    g.setFont (28.0f);
-    g.drawText (SablewickProcessor::productName, getLocalBounds(), juce::Justification::centred);
+    return settingOrEnvironment ("TAMBERLO_DOWNLOAD_SERVER_URL", TAMBERLO_DOWNLOAD_SERVER_URL);
+}
+
+bool SablewickEditor::PinnedWebView::isOwnPage (const juce::String& url)
+{
+    auto root = getResourceProviderRoot();
+    while (root.endsWithChar ('/'))
+        root = root.dropLastCharacters (1);
+    return url.startsWith (root);
+}
+
+bool SablewickEditor::isDirectOutputAllowed (const SablewickProcessor& processor)
+{
+    if (processor.isStandalone() || processor.wrapperType == juce::AudioProcessor::wrapperType_AAX)
+        return false;
+    const juce::PluginHostType host;
+    return ! (host.isLogic() || host.isGarageBand() || host.isMainStage());
+}
+
+SablewickEditor::SablewickEditor (SablewickProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), sessionSnapshot (p.savedSession()),
+      resources (tamberlo::PageResources::Sources{
+          apiBaseUrl(),
+          downloadServerUrl(),
+          [&p] { return p.captureWav(); },
+          [this] { return sessionSnapshot.srcWav; },
+          &tamberlo::PageResources::fetch,
+      })
+{
+    openDirect = [this] { return tamberlo::openDirectOutput (processor); };
+
+    const auto options =
+        SablewickWebView::Options{}
+            .withResourceProvider (
+                [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
+                {
+                    auto resource = serveResource (path);
+                    if (! resource.has_value())
+                        return std::nullopt;
+                    const auto* bytes = static_cast<const std::byte*> (resource->data.getData());
+                    return SablewickWebView::Resource{ { bytes, bytes + resource->data.getSize() },
+                                                       resource->mimeType };
+                })
+            .withEventListener ("zkToNative", [this] (const juce::var& record) { handleFromPage (record); });
+    webView = std::make_unique<PinnedWebView> (options);
+    addAndMakeVisible (*webView);
+    webView->goToURL (SablewickWebView::getResourceProviderRoot());
+
+    addAndMakeVisible (exportStrip);
+
+#if JucePlugin_Build_Standalone
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+    {
+        holder->getMuteInputValue().setValue (false);
+        auto& devices = holder->deviceManager;
+        if (devices.getCurrentAudioDevice() == nullptr)
+        {
+            const auto* input = processor.getBus (true, 0);
+            const int inputs = input != nullptr ? input->getNumberOfChannels() : 0;
+            if (devices.initialiseWithDefaultDevices (inputs, 2).isNotEmpty())
+                devices.initialiseWithDefaultDevices (0, 2);
+        }
+    }
+#endif
+
+    setResizable (true, true);
+    setResizeLimits (680, 540, 3060, 2430);
+    setSize (tamberlo::EditorLayout::baseWidth, tamberlo::EditorLayout::baseHeight);
+
+    directAllowed = isDirectOutputAllowed (processor);
+    startTimer (timerIntervalMs);
+}
+
+SablewickEditor::~SablewickEditor()
+{
+    stopTimer();
+    aliveToken->store (false);
+    processor.closeDirectOutput();
+}
+
+void SablewickEditor::resized()
+{
+    const auto layout = tamberlo::EditorLayout::forSize (getWidth(), getHeight());
+    uiScale = layout.uiScale;
+    exportStrip.setBounds (layout.strip);
+    if (webView != nullptr)
+        webView->setBounds (layout.webView);
+    exportStrip.repaint();
+}
+
+bool SablewickEditor::previewSilent() const noexcept
+{
+    const bool playing = processor.mainPlaying.load() != 0 || processor.shotPlaying.load() != 0;
+    return ! processor.isStandalone() && ! directAllowed && hostStale && playing;
+}
+
+void SablewickEditor::timerCallback()
+{
+    const auto& capture = processor.getCapture();
+    const bool capturing = capture.isCapturing();
+    if (wasCapturing && ! capturing && capture.sampleRate() > 0.0 && capture.seconds() > 0.0)
+        ++captureId;
+    wasCapturing = capturing;
+
+    const double now = SablewickProcessor::nowMs();
+    hostStale = now - processor.lastBlockMs.load() > hostStaleAfterMs;
+    if (processor.mainPlaying.load() != 0 || processor.shotPlaying.load() != 0)
+        lastPreviewMs = now;
+
+    if (directAllowed && hostStale && now - lastPreviewMs < directHoldMs)
+    {
+        if (processor.directDevice == nullptr && openDirect)
+            openDirect();
+    }
+    else if (processor.directDevice != nullptr)
+    {
+        processor.closeDirectOutput();
+    }
+
+    pushState();
+}
+
+void SablewickEditor::pushState()
+{
+    emit ("zkFromNative", tamberlo::makeStatePush (processor, captureId, previewSilent()));
+}
+
+void SablewickEditor::emit (const juce::Identifier& eventId, const juce::var& record)
+{
+    if (emitForTesting)
+        emitForTesting (eventId, record);
+    else if (webView != nullptr)
+        webView->emitEventIfBrowserIsVisible (eventId, record);
+}
+
+std::optional<tamberlo::PageResources::Resource>
+SablewickEditor::serveResource (const juce::String& pathWithQuery) const
+{
+    return resources.serve (pathWithQuery);
+}
+
+void SablewickEditor::handleFromPage (const juce::var& record)
+{
+    // The dispatcher comes with the bridge; until then every request is only logged.
+    DBG ("zkToNative: " << juce::JSON::toString (record, true));
+    juce::ignoreUnused (record);
+}
+
+void SablewickEditor::DragBar::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xffc9a227));
+    juce::ignoreUnused (owner);
 }
