@@ -19,3 +19,7 @@ echo "== Page browser tests"
 
 echo "== Native tests"
 xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300
+
+echo "== Standalone app with its page (screenshot in build/test-output)"
+"$ROOT/tests/standalone/screenshot.sh" "$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo" \
+  "$BUILD_DIR/test-output/standalone.png"
