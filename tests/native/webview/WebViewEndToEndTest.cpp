@@ -131,35 +131,39 @@ TEST (WebViewEndToEnd, LargeMessagesPassBothWaysWhileThePageKeepsTicking)
     PageHarness page;
     ASSERT_TRUE (page.waitForRecord ("ready").isObject());
 
-    for (const int length : { 1024, 10 * 1024 * 1024, 100 * 1024 * 1024 })
+    // Sends one command, waits for its answer and reports the round trip with what the page's
+    // 5 ms timer did meanwhile.
+    const auto roundTrip = [&page] (const juce::var& command, const char* answerType, const char* direction)
     {
         page.sendCommand (recordOf ({ { "cmd", "resetTimer" } }));
-        ASSERT_TRUE (page.waitForRecord ("timerReset").isObject());
+        EXPECT_TRUE (page.waitForRecord ("timerReset").isObject());
+        const auto start = std::chrono::steady_clock::now();
+        page.sendCommand (command);
+        const auto answer = page.waitForRecord (answerType, 120.0);
+        const auto elapsedMs = secondsSince (start) * 1000;
+        page.sendCommand (recordOf ({ { "cmd", "timer" } }));
+        const auto timer = page.waitForRecord ("timer");
+        if (elapsedMs > 50) // long enough for a 5 ms timer to tick at least once
+            EXPECT_GT (static_cast<int> (timer["ticks"]), 0) << direction;
+        std::printf ("[ figures ] %s: %.0f ms, page timer %d ticks, longest gap %.0f ms\n", direction, elapsedMs,
+                     static_cast<int> (timer["ticks"]), static_cast<double> (timer["maxGapMs"]));
+        return answer;
+    };
 
-        auto start = std::chrono::steady_clock::now();
-        page.sendCommand (recordOf ({ { "cmd", "bigToNative" }, { "length", length } }));
-        const auto big = page.waitForRecord ("big", 120.0);
-        const auto toNativeSec = secondsSince (start);
+    for (const int length : { 1024, 10 * 1024 * 1024, 100 * 1024 * 1024 })
+    {
+        const auto label = juce::String (length) + " bytes ";
+        const auto big = roundTrip (recordOf ({ { "cmd", "bigToNative" }, { "length", length } }), "big",
+                                    (label + "page->native").toRawUTF8());
         ASSERT_TRUE (big.isObject());
         EXPECT_EQ (big["data"].toString().length(), length);
 
-        start = std::chrono::steady_clock::now();
-        page.sendCommand (
-            recordOf ({ { "cmd", "bigToPage" }, { "data", juce::String::repeatedString ("y", length) } }));
-        const auto got = page.waitForRecord ("gotBig", 120.0);
-        const auto toPageSec = secondsSince (start);
+        const auto data = juce::String::repeatedString ("y", length);
+        const auto got = roundTrip (recordOf ({ { "cmd", "bigToPage" }, { "data", data } }), "gotBig",
+                                    (label + "native->page").toRawUTF8());
         ASSERT_TRUE (got.isObject());
         EXPECT_EQ (static_cast<int> (got["length"]), length);
         EXPECT_EQ (got["last"].toString(), "y");
-
-        page.sendCommand (recordOf ({ { "cmd", "timer" } }));
-        const auto timer = page.waitForRecord ("timer");
-        ASSERT_TRUE (timer.isObject());
-        EXPECT_GT (static_cast<int> (timer["ticks"]), 0);
-        std::printf ("[ figures ] %9d bytes: page->native %.0f ms, native->page %.0f ms, page timer %d ticks, "
-                     "longest gap %.0f ms\n",
-                     length, toNativeSec * 1000, toPageSec * 1000, static_cast<int> (timer["ticks"]),
-                     static_cast<double> (timer["maxGapMs"]));
     }
 }
 
