@@ -46,7 +46,9 @@ inline constexpr const char* bridgeScript = R"JS(
     window.webkit.messageHandlers.tamberloBridge.postMessage(text);
   }
 
-  // Posted in parts side by side; a cut never splits a surrogate pair.
+  // Posted in parts side by side; a cut never splits a surrogate pair. Each part is started in
+  // its own task (encoding a part's body blocks the page for a few milliseconds), so the page's
+  // timers and input keep running between parts.
   function postLarge(text) {
     const key = sessionKey + "-" + nextRecord++;
     const cuts = [0];
@@ -58,17 +60,24 @@ inline constexpr const char* bridgeScript = R"JS(
     }
     const parts = cuts.length - 1;
     const posts = [];
-    for (let k = 0; k < parts; k++) {
+    function postPart(k) {
       const body = text.slice(cuts[k], cuts[k + 1]);
-      posts.push(
-        fetch(bridgeRoot + "emit/" + key + "/" + k + "/" + parts, { method: "POST", body: body }).then(
-          function (response) {
-            if (!response.ok) throw new Error("bridge refused a record: " + response.status);
-          },
-        ),
+      return fetch(bridgeRoot + "emit/" + key + "/" + k + "/" + parts, { method: "POST", body: body }).then(
+        function (response) {
+          if (!response.ok) throw new Error("bridge refused a record: " + response.status);
+        },
       );
     }
-    return Promise.all(posts);
+    function startFrom(k) {
+      if (k === parts) return Promise.all(posts);
+      posts.push(postPart(k));
+      return new Promise(function (resolve) {
+        setTimeout(resolve, 0);
+      }).then(function () {
+        return startFrom(k + 1);
+      });
+    }
+    return startFrom(0);
   }
 
   function queueOutgoing(text) {
