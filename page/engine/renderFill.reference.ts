@@ -1,46 +1,20 @@
 /**
  * The fill mixer as it was before its loops were tuned, kept only for tests: the tuned mixer must
  * give these results to float rounding. Slow on purpose (a branch and a quantum check per sample).
+ * The pieces that were not tuned (the fade curve, rates per quantum, constants) are shared.
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
-import { fadeOutLength } from "./cutFades.ts";
 import type { FillRender, FillStep } from "./fillTypes.ts";
+import {
+  barFade,
+  barFadeCurve,
+  curveValue,
+  FINAL_TAIL_SEC,
+  PEAK_CEILING,
+  rateAt,
+  RENDER_QUANTUM,
+} from "./renderFill.ts";
 import { makeSliceCache, type SliceAudio } from "./sliceBuffers.ts";
-
-/** `final` runs this far past the bar line so that the last steps can ring out. */
-const FINAL_TAIL_SEC = 0.4;
-/** The bar's source stops this long after the fill's start (it is faded to 0 by then). */
-const BAR_STOP_AFTER_SEC = 0.02;
-/** Points of the raised-cosine curve that fades the bar out before the fill. */
-const FADE_CURVE_POINTS = 64;
-/** Frames per render quantum: playback rates are evaluated once per quantum. */
-const RENDER_QUANTUM = 128;
-/** The fill's peak is held at this level. */
-const PEAK_CEILING = 0.99;
-
-/** The 64-point raised cosine from 1 down to 0: 0.5 + 0.5 cos(π b ÷ 63). */
-function barFadeCurve(): Float32Array {
-  const curve = new Float32Array(FADE_CURVE_POINTS);
-  for (let b = 0; b < FADE_CURVE_POINTS; b++) {
-    curve[b] = 0.5 + 0.5 * Math.cos((Math.PI * b) / (FADE_CURVE_POINTS - 1));
-  }
-  return curve;
-}
-
-/** Gain of a value curve over startSec..startSec + durSec at timeSec, linear between points. */
-function curveValue(
-  curve: Float32Array,
-  startSec: number,
-  durSec: number,
-  timeSec: number,
-): number {
-  if (timeSec < startSec) return 1;
-  if (timeSec >= startSec + durSec) return curve[curve.length - 1];
-  const position = ((timeSec - startSec) / durSec) * (curve.length - 1);
-  const k = Math.floor(position);
-  const next = Math.min(k + 1, curve.length - 1);
-  return curve[k] + (curve[next] - curve[k]) * (position - k);
-}
 
 /**
  * Plays the bar from 0 through its fade-out before `fillStart` into `out`.
@@ -48,17 +22,8 @@ function curveValue(
  */
 function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number {
   const rate = bar.sampleRate;
-  const fadeSec = Math.min(
-    fillStart,
-    fadeOutLength(bar.getChannelData(0), Math.round(fillStart * rate), rate),
-  );
+  const { curveStart, fadeSec, fadeFrom, end } = barFade(bar, fillStart, out[0].length);
   const curve = barFadeCurve();
-  const curveStart = fillStart - fadeSec;
-  const stopSec = Math.min(bar.duration, fillStart + BAR_STOP_AFTER_SEC);
-  const end = Math.min(out[0].length, bar.length, Math.ceil(stopSec * rate));
-  // Frames before the curve play at gain 1: the first frame whose time reaches it starts the fade.
-  let fadeFrom = Math.min(end, Math.max(0, Math.ceil(curveStart * rate)));
-  while (fadeFrom > 0 && (fadeFrom - 1) / rate >= curveStart) fadeFrom--;
   out.forEach((channel, g) => {
     const source = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
     channel.set(source.subarray(0, fadeFrom));
@@ -67,18 +32,6 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number 
     }
   });
   return end;
-}
-
-/** The step's playback rate (a 32-bit float, ≥ 0) in the render quantum from `quantumSec`. */
-function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
-  const progress = (quantumSec - startSec) / step.slice.dur;
-  const rate =
-    step.rateEnd === undefined || !(progress > 0)
-      ? step.rate
-      : progress >= 1
-        ? step.rateEnd
-        : step.rate + (step.rateEnd - step.rate) * progress;
-  return Math.max(0, Math.fround(rate));
 }
 
 /**

@@ -14,11 +14,11 @@ import { makeSliceCache, type SliceAudio, type SliceStore } from "./sliceBuffers
 /** `final` runs this far past the bar line so that the last steps can ring out. */
 export const FINAL_TAIL_SEC = 0.4;
 /** The bar's source stops this long after the fill's start (it is faded to 0 by then). */
-const BAR_STOP_AFTER_SEC = 0.02;
+export const BAR_STOP_AFTER_SEC = 0.02;
 /** Points of the raised-cosine curve that fades the bar out before the fill. */
 const FADE_CURVE_POINTS = 64;
 /** Frames per render quantum: playback rates are evaluated once per quantum. */
-const RENDER_QUANTUM = 128;
+export const RENDER_QUANTUM = 128;
 /** The fill's peak is held at this level. */
 export const PEAK_CEILING = 0.99;
 
@@ -32,7 +32,7 @@ export function barFadeCurve(): Float32Array {
 }
 
 /** Gain of a value curve over startSec..startSec + durSec at timeSec, linear between points. */
-function curveValue(
+export function curveValue(
   curve: Float32Array,
   startSec: number,
   durSec: number,
@@ -46,23 +46,40 @@ function curveValue(
   return curve[k] + (curve[next] - curve[k]) * (position - k);
 }
 
+/** Where the bar plays in a render: its fade curve's start and length, the fade's frames. */
+export interface BarFade {
+  curveStart: number;
+  fadeSec: number;
+  /** First frame of the fade: frames before it play at gain 1. */
+  fadeFrom: number;
+  /** The frame after the bar's last. */
+  end: number;
+}
+
+/** The bar's fade-out before `fillStart` in a render of `frames` frames. */
+export function barFade(bar: AudioData, fillStart: number, frames: number): BarFade {
+  const rate = bar.sampleRate;
+  const fadeSec = Math.min(
+    fillStart,
+    fadeOutLength(bar.getChannelData(0), Math.round(fillStart * rate), rate),
+  );
+  const curveStart = fillStart - fadeSec;
+  const stopSec = Math.min(bar.duration, fillStart + BAR_STOP_AFTER_SEC);
+  const end = Math.min(frames, bar.length, Math.ceil(stopSec * rate));
+  // The first frame whose time reaches the curve's start starts the fade.
+  let fadeFrom = Math.min(end, Math.max(0, Math.ceil(curveStart * rate)));
+  while (fadeFrom > 0 && (fadeFrom - 1) / rate >= curveStart) fadeFrom--;
+  return { curveStart, fadeSec, fadeFrom, end };
+}
+
 /**
  * Plays the bar from 0 through its fade-out before `fillStart` into `out`.
  * Returns the frame after the last one written.
  */
 function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number {
   const rate = bar.sampleRate;
-  const fadeSec = Math.min(
-    fillStart,
-    fadeOutLength(bar.getChannelData(0), Math.round(fillStart * rate), rate),
-  );
+  const { curveStart, fadeSec, fadeFrom, end } = barFade(bar, fillStart, out[0].length);
   const curve = barFadeCurve();
-  const curveStart = fillStart - fadeSec;
-  const stopSec = Math.min(bar.duration, fillStart + BAR_STOP_AFTER_SEC);
-  const end = Math.min(out[0].length, bar.length, Math.ceil(stopSec * rate));
-  // Frames before the curve play at gain 1: the first frame whose time reaches it starts the fade.
-  let fadeFrom = Math.min(end, Math.max(0, Math.ceil(curveStart * rate)));
-  while (fadeFrom > 0 && (fadeFrom - 1) / rate >= curveStart) fadeFrom--;
   const gains = new Float64Array(Math.max(0, end - fadeFrom));
   for (let n = fadeFrom; n < end; n++) {
     gains[n - fadeFrom] = curveValue(curve, curveStart, fadeSec, n / rate);
@@ -77,7 +94,7 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number 
 }
 
 /** The step's playback rate (a 32-bit float, ≥ 0) in the render quantum from `quantumSec`. */
-function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
+export function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
   const progress = (quantumSec - startSec) / step.slice.dur;
   const rate =
     step.rateEnd === undefined || !(progress > 0)

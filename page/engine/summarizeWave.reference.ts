@@ -4,13 +4,12 @@
  */
 import type { AudioData } from "./audioData.ts";
 import type { WaveSummary } from "./fillTypes.ts";
-
-const TONE_SPLIT_HZ = 400;
-/** Tones are spread between these percentiles of the columns. */
-const TONE_LOW_PERCENTILE = 0.05;
-const TONE_HIGH_PERCENTILE = 0.95;
-/** Tone of a silent column. */
-const SILENT_TONE = 0.5;
+import {
+  SILENT_TONE,
+  TONE_HIGH_PERCENTILE,
+  TONE_LOW_PERCENTILE,
+  TONE_SPLIT_HZ,
+} from "./summarizeWave.ts";
 
 /**
  * Summary of the buffer's first `seconds` (all of it by default) in `columns` columns: peaks

@@ -5,12 +5,12 @@
 import type { AudioData } from "./audioData.ts";
 import type { WaveSummary } from "./fillTypes.ts";
 
-const TONE_SPLIT_HZ = 400;
+export const TONE_SPLIT_HZ = 400;
 /** Tones are spread between these percentiles of the columns. */
-const TONE_LOW_PERCENTILE = 0.05;
-const TONE_HIGH_PERCENTILE = 0.95;
+export const TONE_LOW_PERCENTILE = 0.05;
+export const TONE_HIGH_PERCENTILE = 0.95;
 /** Tone of a silent column. */
-const SILENT_TONE = 0.5;
+export const SILENT_TONE = 0.5;
 /**
  * The low-pass state is set to 0 below this size: over silence it would otherwise decay into
  * subnormal numbers, which make each step many times slower, while what it adds to an energy is
@@ -103,6 +103,12 @@ class ColumnStats {
     this.lowEnergy = new Float64Array(columns);
   }
 
+  set(c: number, peak: number, energy: number, lowEnergy: number): void {
+    this.peaks[c] = peak;
+    this.energy[c] = energy;
+    this.lowEnergy[c] = lowEnergy;
+  }
+
   /** Peaks over the largest; tones spread between their 5th and 95th percentiles. */
   summary(): WaveSummary {
     const { columns, peaks } = this;
@@ -167,9 +173,7 @@ function streamColumns(
       energy += mono * mono;
       lowEnergy += state * state;
     }
-    stats.peaks[c] = peak;
-    stats.energy[c] = energy;
-    stats.lowEnergy[c] = lowEnergy;
+    stats.set(c, peak, energy, lowEnergy);
   }
   return Math.max(highest, -lowest);
 }
@@ -192,9 +196,7 @@ function arrayColumns(
       energy += mono[n] * mono[n];
       lowEnergy += low[n] * low[n];
     }
-    stats.peaks[c] = peak;
-    stats.energy[c] = energy;
-    stats.lowEnergy[c] = lowEnergy;
+    stats.set(c, peak, energy, lowEnergy);
   }
 }
 
