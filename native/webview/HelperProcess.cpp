@@ -34,7 +34,9 @@ namespace
     bool hasExited (pid_t pid)
     {
         int status = 0;
-        return waitpid (pid, &status, WNOHANG) == pid;
+        const auto result = waitpid (pid, &status, WNOHANG);
+        // ECHILD: a host that ignores SIGCHLD has had the child reaped already.
+        return result == pid || (result < 0 && errno == ECHILD);
     }
 } // namespace
 
@@ -97,8 +99,22 @@ HelperProcess::HelperProcess (const juce::File& executable, const juce::File& da
                              const_cast<char*> (dataPath.c_str()),  const_cast<char*> ("--parent-pid"),
                              const_cast<char*> (parentPid.c_str()), nullptr };
 
+    // The helper starts with no blocked signals and default dispositions whatever the host's
+    // threads have set, so that SIGTERM on the parent's death reaches it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t noSignals, defaultSignals;
+    sigemptyset (&noSignals);
+    sigemptyset (&defaultSignals);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD })
+        sigaddset (&defaultSignals, signal);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &defaultSignals);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
     pid_t child = -1;
-    const auto result = posix_spawn (&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const auto result = posix_spawn (&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
