@@ -141,6 +141,20 @@ TEST_P (PluginHost, PassesAudioThroughUnchanged)
     plugin->releaseResources();
 }
 
+TEST_P (PluginHost, OpensItsEditorAtTheBaseSize)
+{
+    // The framework's LV2 host puts the plugin's window on the desktop, which a bare Xvfb without
+    // a window manager refuses; the VST3 editor is opened as a plain component.
+    if (juce::String (GetParam().formatName) != "VST3")
+        GTEST_SKIP() << "needs a window manager";
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1020);
+    EXPECT_EQ (editor->getHeight(), 810);
+}
+
 /// Puts a raw processor blob into a host-level state of this format, in place of the blob that
 /// `hostState` carries (`current`): inside the VST3 component state, or as the LV2 state string.
 juce::MemoryBlock withProcessorState (const juce::String& formatName,
