@@ -51,6 +51,24 @@ namespace
 
         void mixInto (const ChannelMap& map, int firstSample) const noexcept
         {
+            if (map.count == 2) // the usual stereo output: both channels in one pass over the run
+            {
+                const float* x0 = map.src[0];
+                const float* x1 = map.src[1];
+                float* d0 = map.dst[0] + firstSample;
+                float* d1 = map.dst[1] + firstSample;
+                for (int t = 0; t < length; ++t)
+                {
+                    const int i = index[t], i1 = next[t];
+                    const float f = frac[t], g = gain[t];
+                    const float a0 = x0[i], a1 = x1[i];
+                    const float v0 = a0 + (x0[i1] - a0) * f;
+                    const float v1 = a1 + (x1[i1] - a1) * f;
+                    d0[t] += (v0 - v0 == 0.0f ? v0 : 0.0f) * g;
+                    d1[t] += (v1 - v1 == 0.0f ? v1 : 0.0f) * g;
+                }
+                return;
+            }
             for (int k = 0; k < map.count; ++k)
             {
                 const float* x = map.src[k];
