@@ -44,23 +44,16 @@ function percentile(values: number[], share: number): number {
  */
 export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   const S = DETECTION_SETTINGS;
+  const reference = (band: "sub" | "body" | "crack" | "air") =>
+    percentile(
+      measured.map((h) => h.bands[band]),
+      0.95,
+    );
   const refs = {
-    sub: percentile(
-      measured.map((h) => h.bands.sub),
-      0.95,
-    ),
-    body: percentile(
-      measured.map((h) => h.bands.body),
-      0.95,
-    ),
-    crack: percentile(
-      measured.map((h) => h.bands.crack),
-      0.95,
-    ),
-    air: percentile(
-      measured.map((h) => h.bands.air),
-      0.95,
-    ),
+    sub: reference("sub"),
+    body: reference("body"),
+    crack: reference("crack"),
+    air: reference("air"),
   };
   const loudestRef = Math.max(refs.sub, refs.body, refs.crack, refs.air, 1e-9);
 

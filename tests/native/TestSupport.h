@@ -51,7 +51,7 @@ makeProcessor (double rate = 48000.0,
     return processor;
 }
 
-/// A buffer whose every sample of channel c is `value` (or a ramp when `ramp` is set).
+/// A buffer whose every sample, in every channel, is `value`.
 inline juce::AudioBuffer<float> constantBuffer (int channels, int samples, float value)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
