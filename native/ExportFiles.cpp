@@ -5,7 +5,10 @@ namespace tamberlo
 
 juce::String legalSingleFileName (const juce::String& name)
 {
-    return juce::File::createLegalFileName (name); // drops "/" and "\\" among the refused characters
+    // Drops "/" and "\\" among the refused characters. A name left empty or made only of dots
+    // would name the folder itself or its parent.
+    const auto legal = juce::File::createLegalFileName (name);
+    return legal.isEmpty() || legal.containsOnly (".") ? juce::String ("untitled") : legal;
 }
 
 juce::File firstFreeFile (const juce::File& folder, const juce::String& legalName)

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "DirectOutputOpener.h"
+#include "MidiInputSync.h"
 #include "PluginProcessor.h"
 #include "StatePush.h"
 
@@ -24,6 +25,33 @@ namespace
 constexpr int timerIntervalMs = 100;
 constexpr double hostStaleAfterMs = 400.0;
 constexpr double directHoldMs = 2000.0;
+// Without a device-change notice from the framework, the MIDI device list is compared this often.
+constexpr int midiDevicePollTicks = 10;
+
+/// Answers of background jobs not yet emitted or dropped.
+std::atomic<int> answersInFlight{ 0 };
+
+SablewickEditor::Desktop systemDesktop (std::unique_ptr<juce::FileChooser>& chooser)
+{
+    SablewickEditor::Desktop desktop;
+    desktop.openDialog = [&chooser] (const SablewickEditor::Desktop::Dialog& dialog, SablewickEditor::Desktop::DialogDone done)
+    {
+        chooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.patterns);
+        chooser->launchAsync (dialog.flags, [done = std::move (done)] (const juce::FileChooser& closed) { done (closed.getResults()); });
+    };
+    desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
+    desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
+    {
+        return juce::DragAndDropContainer::performExternalDragDropOfFiles (
+            juce::StringArray (file.getFullPathName()), false, &source, std::move (ended));
+    };
+    desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    desktop.music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    desktop.temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return desktop;
+}
 
 juce::String settingOrEnvironment (const char* variable, const char* builtIn)
 {
@@ -69,6 +97,7 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
       })
 {
     openDirect = [this] { return tamberlo::openDirectOutput (processor); };
+    desktop = systemDesktop (fileChooser);
 
     const auto options =
         SablewickWebView::Options{}
@@ -101,8 +130,13 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
             if (devices.initialiseWithDefaultDevices (inputs, 2).isNotEmpty())
                 devices.initialiseWithDefaultDevices (0, 2);
         }
+        devices.addMidiInputDeviceCallback ({}, &midiTap);
+        syncMidiInputs();
+        knownMidiInputs = tamberlo::midiDeviceIdentifiers (juce::MidiInput::getAvailableDevices());
     }
 #endif
+    if (processor.acceptsMidi())
+        hitPump.startTimer (HitPump::intervalMs);
 
     setResizable (true, true);
     setResizeLimits (680, 540, 3060, 2430);
@@ -114,9 +148,52 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
 
 SablewickEditor::~SablewickEditor()
 {
-    stopTimer();
     aliveToken->store (false);
+    stopTimer();
+    hitPump.stopTimer();
+#if JucePlugin_Build_Standalone
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiTap);
+#endif
+    fileChooser.reset();
     processor.closeDirectOutput();
+}
+
+int SablewickEditor::backgroundAnswersInFlight() noexcept
+{
+    return answersInFlight.load();
+}
+
+void SablewickEditor::answerLater (const juce::Identifier& eventId, std::function<juce::var()> work)
+{
+    ++answersInFlight;
+    const juce::Component::SafePointer<SablewickEditor> safe (this);
+    auto job = [safe, eventId, work = std::move (work)]
+    {
+        auto answer = work();
+        juce::MessageManager::callAsync (
+            [safe, eventId, answer]
+            {
+                if (auto* editor = safe.getComponent())
+                    editor->emit (eventId, answer);
+                --answersInFlight;
+            });
+    };
+    if (! juce::Thread::launch (job))
+        job();
+}
+
+void SablewickEditor::openDialog (const Desktop::Dialog& dialog, Desktop::DialogDone done)
+{
+    if (! desktop.openDialog)
+        return;
+    const juce::Component::SafePointer<SablewickEditor> safe (this);
+    desktop.openDialog (dialog,
+                        [safe, done = std::move (done)] (const juce::Array<juce::File>& chosen)
+                        {
+                            if (safe != nullptr)
+                                done (chosen);
+                        });
 }
 
 void SablewickEditor::resized()
@@ -158,6 +235,19 @@ void SablewickEditor::timerCallback()
         processor.closeDirectOutput();
     }
 
+#if JucePlugin_Build_Standalone
+    if (juce::StandalonePluginHolder::getInstance() != nullptr && ++midiPollTick >= midiDevicePollTicks)
+    {
+        midiPollTick = 0;
+        auto identifiers = tamberlo::midiDeviceIdentifiers (juce::MidiInput::getAvailableDevices());
+        if (identifiers != knownMidiInputs)
+        {
+            knownMidiInputs = std::move (identifiers);
+            syncMidiInputs();
+        }
+    }
+#endif
+
     pushState();
 }
 
@@ -178,17 +268,4 @@ std::optional<tamberlo::PageResources::Resource>
 SablewickEditor::serveResource (const juce::String& pathWithQuery) const
 {
     return resources.serve (pathWithQuery);
-}
-
-void SablewickEditor::handleFromPage (const juce::var& record)
-{
-    // The dispatcher comes with the bridge; until then every request is only logged.
-    DBG ("zkToNative: " << juce::JSON::toString (record, true));
-    juce::ignoreUnused (record);
-}
-
-void SablewickEditor::DragBar::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xffc9a227));
-    juce::ignoreUnused (owner);
 }

@@ -5,6 +5,7 @@
 #include "SessionState.h"
 #include "webview/SablewickWebView.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -30,8 +31,59 @@ public:
     /// Builds and emits one "zkFromNative" state push.
     void pushState();
 
-    /// Every record the page sends as "zkToNative".
+    /// Every record the page sends as "zkToNative": a request named by its "type" (exact,
+    /// case-sensitive), each field read by name with its default. Unknown types are ignored.
     void handleFromPage (const juce::var& record);
+
+    /// Posts `json` to the maker's API server under "/plugin/" in the background and answers
+    /// "zkApiResult"; a path that could leave that folder or that server is refused silently.
+    void apiPost (const juce::String& reqId, const juce::String& path, const juce::String& json);
+
+    //==============================================================================
+    // Saving exports.
+
+    /// Saves the current export through a save dialog on the Desktop; no answer to the page.
+    void saveExportViaDialog();
+    /// Writes `bytes` into ~/Downloads under a free name, or through a save dialog when that
+    /// folder is missing or refuses the file, and answers "zkSaved".
+    void saveDownload (const juce::String& fileName, juce::MemoryBlock bytes);
+    void emitSaved (bool ok, const juce::String& fileName, const juce::String& fullPath);
+
+    //==============================================================================
+    // MIDI input.
+
+    /// Sends one "zkMidiIn".
+    void emitMidiHit (int note, int velocity, bool played);
+    /// Standalone: enables each MIDI input the first time it is seen and lists the enabled ones;
+    /// plugin: tells the page MIDI comes from the host. Answers "zkMidiDevices".
+    void syncMidiInputs();
+
+    /// Note-ons from the standalone app's MIDI devices, forwarded to the page from the device
+    /// thread by way of the message thread.
+    class MidiTap : public juce::MidiInputCallback
+    {
+    public:
+        explicit MidiTap (SablewickEditor& editor) : owner (editor) {}
+        /// MIDI device thread.
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    private:
+        SablewickEditor& owner;
+    };
+
+    /// Every 10 ms hands up to 16 waiting note-ons from the processor's hit queue to the page.
+    class HitPump : public juce::Timer
+    {
+    public:
+        explicit HitPump (SablewickEditor& editor) : owner (editor) {}
+        void timerCallback() override;
+
+        static constexpr int intervalMs = 10;
+        static constexpr int eventsPerTick = 16;
+
+    private:
+        SablewickEditor& owner;
+    };
 
     /// The web view that refuses to leave the page's own root.
     class PinnedWebView : public SablewickWebView
@@ -44,16 +96,56 @@ public:
         static bool isOwnPage (const juce::String& url);
     };
 
-    /// The export strip along the bottom of the window.
+    /// The export strip along the bottom of the window: a dark hint until the page hands over an
+    /// export, then a gold bar that drags the export file into the host or, clicked, saves it.
     class DragBar : public juce::Component
     {
     public:
         explicit DragBar (SablewickEditor& editor) : owner (editor) {}
         void paint (juce::Graphics& g) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent& event) override;
+        void mouseUp (const juce::MouseEvent& event) override;
+
+        bool isHovered() const noexcept { return hover; }
+        bool isDragging() const noexcept { return dragging; }
+
+        /// A press that moved this far (rounded) or more starts a drag; less is a click.
+        static constexpr int dragThresholdPx = 5;
 
     private:
+        bool hasExport() const noexcept;
+
         SablewickEditor& owner;
+        bool hover = false;
+        bool dragging = false;
     };
+
+    //==============================================================================
+    /// What the editor asks of the desktop. The defaults use the real dialogs, browser,
+    /// clipboard, folders and drag; tests put fakes here.
+    struct Desktop
+    {
+        struct Dialog
+        {
+            juce::String title;
+            juce::File initialFile;
+            juce::String patterns;
+            int flags = 0;
+        };
+        /// Receives the chosen files; an empty list for a cancelled dialog.
+        using DialogDone = std::function<void (const juce::Array<juce::File>&)>;
+        /// Opens a dialog without blocking; a new one replaces (and closes) the one before.
+        std::function<void (const Dialog&, DialogDone)> openDialog;
+        std::function<void (const juce::URL&)> openInBrowser;
+        std::function<juce::String()> clipboardText;
+        /// Starts an external drag of one file; `ended` runs once when it is over. False when
+        /// no drag started.
+        std::function<bool (const juce::File&, juce::Component& source, std::function<void()> ended)> dragFile;
+        juce::File home, desktop, music, temp;
+    };
+    Desktop desktop;
 
     /// The answer the web view gets for a path under its root.
     std::optional<tamberlo::PageResources::Resource> serveResource (const juce::String& pathWithQuery) const;
@@ -85,9 +177,40 @@ public:
     static juce::String apiBaseUrl();
     static juce::String downloadServerUrl();
 
+    /// Test hooks: the export the strip shows, the strip and the pump.
+    const juce::String& getExportFilename() const noexcept { return exportFilename; }
+    const juce::String& getExportBase64() const noexcept { return exportBase64; }
+    DragBar& getExportStrip() noexcept { return exportStrip; }
+    HitPump& getHitPump() noexcept { return hitPump; }
+    MidiTap& getMidiTap() noexcept { return midiTap; }
+    /// Background answers (stretch, sample read, API post) not yet emitted or dropped, across
+    /// all editors; tests wait for 0.
+    static int backgroundAnswersInFlight() noexcept;
+
 private:
     void timerCallback() override;
     void emit (const juce::Identifier& eventId, const juce::var& record);
+
+    // Requests with more to them than a processor call.
+    void onReady();
+    void sourceAudioChunk (const juce::var& record);
+    void sourceAudioEnd (const juce::var& record);
+    void stretchAudio (const juce::var& record);
+    void pickSamples (const juce::String& mode);
+    void readSample (const juce::var& record);
+    /// Opens a dialog through `desktop`; `done` runs only while this editor is still open.
+    void openDialog (const Desktop::Dialog& dialog, Desktop::DialogDone done);
+    /// Runs `work` on a background thread and emits its record as `eventId` on the message
+    /// thread, unless this editor has closed by then.
+    void answerLater (const juce::Identifier& eventId, std::function<juce::var()> work);
+
+    struct PendingSource
+    {
+        juce::String id, name;
+        double bpm = 0.0;
+        juce::MemoryBlock bytes;
+    };
+
 
     SablewickProcessor& processor;
     tamberlo::SavedSession sessionSnapshot;
@@ -96,6 +219,12 @@ private:
     std::unique_ptr<PinnedWebView> webView;
     DragBar exportStrip{ *this };
     juce::String exportFilename, exportBase64;
+    PendingSource pendingSource;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    MidiTap midiTap{ *this };
+    HitPump hitPump{ *this };
+    juce::StringArray seenMidiInputs, knownMidiInputs;
+    int midiPollTick = 0;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     bool wasCapturing = false;
     bool directAllowed = false;
