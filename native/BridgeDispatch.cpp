@@ -69,17 +69,20 @@ void SablewickEditor::handleFromPage (const juce::var& record)
     // Matched in this order; the first type that equals the record's (case-sensitive) handles it.
     static const std::array<std::pair<const char*, Handler>, 31> routes{ {
         { "ready", [] (SablewickEditor& e, const juce::var&) { e.onReady(); } },
-        { "uiState", [] (SablewickEditor& e, const juce::var& r) { e.processor.setUiState (stringField (r, "json")); } },
+        { "uiState",
+          [] (SablewickEditor& e, const juce::var& r) { e.processor.setUiState (stringField (r, "json")); } },
         { "sourceAudio",
           [] (SablewickEditor& e, const juce::var& r)
           {
               const bool demo = (bool) r.getProperty ("demo", false);
               auto bytes = demo ? juce::MemoryBlock() : decodeBase64UpToFault (stringField (r, "wavBase64"));
-              e.processor.setSourceAudio (stringField (r, "name"), doubleField (r, "bpm", 0.0), demo, std::move (bytes));
+              e.processor.setSourceAudio (stringField (r, "name"), doubleField (r, "bpm", 0.0), demo,
+                                          std::move (bytes));
           } },
         { "sourceAudioBegin",
-          [] (SablewickEditor& e, const juce::var& r)
-          { e.pendingSource = { stringField (r, "id"), stringField (r, "name"), doubleField (r, "bpm", 0.0), {} }; } },
+          [] (SablewickEditor& e, const juce::var& r) {
+              e.pendingSource = { stringField (r, "id"), stringField (r, "name"), doubleField (r, "bpm", 0.0), {} };
+          } },
         { "sourceAudioChunk", [] (SablewickEditor& e, const juce::var& r) { e.sourceAudioChunk (r); } },
         { "sourceAudioEnd", [] (SablewickEditor& e, const juce::var& r) { e.sourceAudioEnd (r); } },
         { "downloadFree",
@@ -102,8 +105,7 @@ void SablewickEditor::handleFromPage (const juce::var& record)
               const auto text = e.desktop.clipboardText ? e.desktop.clipboardText() : juce::String();
               e.emit ("zkClipboard", makeRecord ({ { "reqId", r.getProperty ("reqId", "") }, { "text", text } }));
           } },
-        { "apiPost",
-          [] (SablewickEditor& e, const juce::var& r)
+        { "apiPost", [] (SablewickEditor& e, const juce::var& r)
           { e.apiPost (stringField (r, "reqId"), stringField (r, "path"), stringField (r, "json", "{}")); } },
         { "hostKey", [] (SablewickEditor&, const juce::var&) {} },
         { "openExternal",
@@ -118,7 +120,8 @@ void SablewickEditor::handleFromPage (const juce::var& record)
           {
               auto wav = decodeWavField (r, "base64");
               if (wav.ok)
-                  e.processor.setPreviewMain (std::move (wav.buffer), wav.sampleRate, doubleField (r, "loopEndSec", 0.0));
+                  e.processor.setPreviewMain (std::move (wav.buffer), wav.sampleRate,
+                                              doubleField (r, "loopEndSec", 0.0));
           } },
         { "previewShot",
           [] (SablewickEditor& e, const juce::var& r)
@@ -134,29 +137,24 @@ void SablewickEditor::handleFromPage (const juce::var& record)
           {
               auto wav = decodeWavField (r, "base64");
               if (wav.ok)
-                  e.processor.setKitSample ((int) r.getProperty ("note", -1),
-                                            std::move (wav.buffer),
-                                            wav.sampleRate,
+                  e.processor.setKitSample ((int) r.getProperty ("note", -1), std::move (wav.buffer), wav.sampleRate,
                                             (int) r.getProperty ("group", 0));
           } },
         { "kitClear", [] (SablewickEditor& e, const juce::var&) { e.processor.clearKit(); } },
-        { "kitMidi",
-          [] (SablewickEditor& e, const juce::var& r)
-          {
-              e.processor.setKitMidi ((bool) r.getProperty ("on", true),
-                                      (float) doubleField (r, "velCurve", 1.0));
-          } },
-        { "previewPlay",
-          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewPlay (doubleField (r, "offsetSec", 0.0)); } },
+        { "kitMidi", [] (SablewickEditor& e, const juce::var& r)
+          { e.processor.setKitMidi ((bool) r.getProperty ("on", true), (float) doubleField (r, "velCurve", 1.0)); } },
+        { "previewPlay", [] (SablewickEditor& e, const juce::var& r)
+          { e.processor.previewPlay (doubleField (r, "offsetSec", 0.0)); } },
         { "previewArm",
           [] (SablewickEditor& e, const juce::var& r) { e.processor.previewArm (doubleField (r, "offsetSec", 0.0)); } },
-        { "previewDuck",
-          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewDuck ((bool) r.getProperty ("on", false)); } },
+        { "previewDuck", [] (SablewickEditor& e, const juce::var& r)
+          { e.processor.previewDuck ((bool) r.getProperty ("on", false)); } },
         { "previewGain",
           [] (SablewickEditor& e, const juce::var& r) { e.processor.previewGain (doubleField (r, "gain", 1.0)); } },
         { "previewStop", [] (SablewickEditor& e, const juce::var&) { e.processor.previewStop(); } },
         { "stretchAudio", [] (SablewickEditor& e, const juce::var& r) { e.stretchAudio (r); } },
-        { "pickSamples", [] (SablewickEditor& e, const juce::var& r) { e.pickSamples (stringField (r, "mode", "files")); } },
+        { "pickSamples",
+          [] (SablewickEditor& e, const juce::var& r) { e.pickSamples (stringField (r, "mode", "files")); } },
         { "readSample", [] (SablewickEditor& e, const juce::var& r) { e.readSample (r); } },
         { "dragPaths",
           [] (SablewickEditor& e, const juce::var& r)
@@ -212,12 +210,11 @@ void SablewickEditor::onReady()
         emit ("zkRestore", makeRecord ({ { "restore", false } }));
         return;
     }
-    emit ("zkRestore",
-          makeRecord ({ { "restore", true },
-                        { "uiState", s.uiState },
-                        { "name", s.srcName },
-                        { "bpm", s.srcBpm },
-                        { "demo", s.srcDemo } }));
+    emit ("zkRestore", makeRecord ({ { "restore", true },
+                                     { "uiState", s.uiState },
+                                     { "name", s.srcName },
+                                     { "bpm", s.srcBpm },
+                                     { "demo", s.srcDemo } }));
 }
 
 void SablewickEditor::sourceAudioChunk (const juce::var& record)
@@ -253,10 +250,8 @@ void SablewickEditor::stretchAudio (const juce::var& record)
         emit ("zkStretchResult", tamberlo::StretchJob::badRequest (reqId));
         return;
     }
-    const tamberlo::StretchJob job{ reqId,
-                                    std::make_shared<const juce::AudioBuffer<float>> (std::move (wav.buffer)),
-                                    wav.sampleRate,
-                                    ratio };
+    const tamberlo::StretchJob job{ reqId, std::make_shared<const juce::AudioBuffer<float>> (std::move (wav.buffer)),
+                                    wav.sampleRate, ratio };
     answerLater ("zkStretchResult", [job] { return job.run(); });
 }
 
@@ -283,14 +278,10 @@ void SablewickEditor::pickSamples (const juce::String& mode)
     if (mode == "folder")
         dialog = { "Add a sample folder", desktop.music, {}, Flags::openMode | Flags::canSelectDirectories };
     else if (mode == "audio")
-        dialog = { "Open a drum loop or song",
-                   desktop.music,
-                   "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a",
+        dialog = { "Open a drum loop or song", desktop.music, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a",
                    Flags::openMode | Flags::canSelectFiles };
     else
-        dialog = { "Add samples",
-                   desktop.music,
-                   tamberlo::sampleFilePatterns,
+        dialog = { "Add samples", desktop.music, tamberlo::sampleFilePatterns,
                    Flags::openMode | Flags::canSelectFiles | Flags::canSelectMultipleItems };
 
     const bool folderMode = mode == "folder";

@@ -12,21 +12,24 @@ juce::Font stripFont (const char* style, float size, float kerning, float scale)
 }
 
 /// One line of text at the strip's left or right, vertically centred in a box just wider than it.
-void drawLabel (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                float x, float height, juce::Justification justification)
+void drawLabel (juce::Graphics& g,
+                const juce::String& text,
+                const juce::Font& font,
+                juce::Colour colour,
+                float x,
+                float height,
+                juce::Justification justification)
 {
     g.setFont (font);
     g.setColour (colour);
-    g.drawText (text, juce::Rectangle<float> (x, 0.0f, font.getStringWidthFloat (text) + 2.0f, height), justification, false);
+    g.drawText (text, juce::Rectangle<float> (x, 0.0f, font.getStringWidthFloat (text) + 2.0f, height), justification,
+                false);
 }
 
 const juce::Colour gold (0xffe0a43b);
 } // namespace
 
-bool SablewickEditor::DragBar::hasExport() const noexcept
-{
-    return owner.exportBase64.isNotEmpty();
-}
+bool SablewickEditor::DragBar::hasExport() const noexcept { return owner.exportBase64.isNotEmpty(); }
 
 void SablewickEditor::DragBar::paint (juce::Graphics& g)
 {
@@ -39,7 +42,8 @@ void SablewickEditor::DragBar::paint (juce::Graphics& g)
 
     if (ready)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d160c), 0.0f, 0.0f, juce::Colour (0xff141008), 0.0f, height, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d160c), 0.0f, 0.0f, juce::Colour (0xff141008), 0.0f,
+                                                 height, false));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, width, height));
         if (lit)
             g.fillAll (juce::Colour (0x12e0a43b));
@@ -91,13 +95,13 @@ void SablewickEditor::DragBar::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x1fe0a43b));
     g.fillRoundedRectangle (x, top, pill, pillHeight, corner);
     g.setColour (juce::Colour (0x59e0a43b));
-    g.drawRoundedRectangle (x + 0.5f, top + 0.5f, juce::jmax (pill - 1.0f, 0.0f), juce::jmax (pillHeight - 1.0f, 0.0f), corner, 1.0f);
+    g.drawRoundedRectangle (x + 0.5f, top + 0.5f, juce::jmax (pill - 1.0f, 0.0f), juce::jmax (pillHeight - 1.0f, 0.0f),
+                            corner, 1.0f);
     g.setFont (nameFont);
     g.setColour (juce::Colour (0xffede6da));
     g.drawText (owner.exportFilename,
                 juce::Rectangle<float> (x + 9.0f * s, top, juce::jmax (pill - 18.0f * s, 0.0f), pillHeight),
-                juce::Justification::centredLeft,
-                true);
+                juce::Justification::centredLeft, true);
 }
 
 void SablewickEditor::DragBar::mouseEnter (const juce::MouseEvent&)
@@ -124,7 +128,12 @@ void SablewickEditor::DragBar::mouseDrag (const juce::MouseEvent& event)
     dragging = true;
     const juce::Component::SafePointer<DragBar> safe (this);
     const bool started = owner.desktop.dragFile
-                         && owner.desktop.dragFile (*file, *this, [safe] { if (safe != nullptr) safe->dragging = false; });
+                         && owner.desktop.dragFile (*file, *this,
+                                                    [safe]
+                                                    {
+                                                        if (safe != nullptr)
+                                                            safe->dragging = false;
+                                                    });
     if (! started)
         dragging = false;
 }

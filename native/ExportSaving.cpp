@@ -15,8 +15,7 @@ juce::String dialogExtension (const juce::String& name)
     return dot >= 0 ? name.substring (dot) : name;
 }
 
-constexpr int saveFileFlags =
-    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+constexpr int saveFileFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
 } // namespace
 
 void SablewickEditor::saveExportViaDialog()
@@ -40,7 +39,8 @@ void SablewickEditor::saveDownload (const juce::String& fileName, juce::MemoryBl
     const auto legal = tamberlo::legalSingleFileName (fileName);
     if (desktop.home.getFullPathName().isNotEmpty())
     {
-        if (const auto written = tamberlo::writeWithoutOverwriting (desktop.home.getChildFile ("Downloads"), legal, bytes))
+        if (const auto written =
+                tamberlo::writeWithoutOverwriting (desktop.home.getChildFile ("Downloads"), legal, bytes))
         {
             emitSaved (true, written->getFileName(), written->getFullPathName());
             return;

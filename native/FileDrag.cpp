@@ -21,9 +21,6 @@ writeDragFile (const juce::File& tempFolder, const juce::String& fileName, const
     return file;
 }
 
-juce::StringArray filesOnDragPasteboard()
-{
-    return {};
-}
+juce::StringArray filesOnDragPasteboard() { return {}; }
 
 } // namespace tamberlo

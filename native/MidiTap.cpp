@@ -49,8 +49,7 @@ void SablewickEditor::syncMidiInputs()
     {
         auto& devices = holder->deviceManager;
         const auto names = tamberlo::syncMidiInputList (
-            juce::MidiInput::getAvailableDevices(),
-            seenMidiInputs,
+            juce::MidiInput::getAvailableDevices(), seenMidiInputs,
             [&devices] (const juce::String& id) { return devices.isMidiInputDeviceEnabled (id); },
             [&devices] (const juce::String& id) { devices.setMidiInputDeviceEnabled (id, true); });
         emit ("zkMidiDevices", makeRecord ({ { "names", names } }));

@@ -34,17 +34,19 @@ std::atomic<int> answersInFlight{ 0 };
 SablewickEditor::Desktop systemDesktop (std::unique_ptr<juce::FileChooser>& chooser)
 {
     SablewickEditor::Desktop desktop;
-    desktop.openDialog = [&chooser] (const SablewickEditor::Desktop::Dialog& dialog, SablewickEditor::Desktop::DialogDone done)
+    desktop.openDialog =
+        [&chooser] (const SablewickEditor::Desktop::Dialog& dialog, SablewickEditor::Desktop::DialogDone done)
     {
         chooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.patterns);
-        chooser->launchAsync (dialog.flags, [done = std::move (done)] (const juce::FileChooser& closed) { done (closed.getResults()); });
+        chooser->launchAsync (dialog.flags, [done = std::move (done)] (const juce::FileChooser& closed)
+                              { done (closed.getResults()); });
     };
     desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
     {
-        return juce::DragAndDropContainer::performExternalDragDropOfFiles (
-            juce::StringArray (file.getFullPathName()), false, &source, std::move (ended));
+        return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (file.getFullPathName()),
+                                                                           false, &source, std::move (ended));
     };
     desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
@@ -159,10 +161,7 @@ SablewickEditor::~SablewickEditor()
     processor.closeDirectOutput();
 }
 
-int SablewickEditor::backgroundAnswersInFlight() noexcept
-{
-    return answersInFlight.load();
-}
+int SablewickEditor::backgroundAnswersInFlight() noexcept { return answersInFlight.load(); }
 
 void SablewickEditor::answerLater (const juce::Identifier& eventId, std::function<juce::var()> work)
 {

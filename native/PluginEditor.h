@@ -211,7 +211,6 @@ private:
         juce::MemoryBlock bytes;
     };
 
-
     SablewickProcessor& processor;
     tamberlo::SavedSession sessionSnapshot;
     int readyCount = 0;

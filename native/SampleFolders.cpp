@@ -9,19 +9,17 @@ namespace tamberlo
 {
 namespace
 {
-SampleEntry entryFor (const juce::File& file, const juce::File& folder)
-{
-    return { file.getFullPathName(),
-             file.getFileNameWithoutExtension(),
-             file.getRelativePathFrom (folder).replaceCharacter ('\\', '/') };
-}
+    SampleEntry entryFor (const juce::File& file, const juce::File& folder)
+    {
+        return { file.getFullPathName(), file.getFileNameWithoutExtension(),
+                 file.getRelativePathFrom (folder).replaceCharacter ('\\', '/') };
+    }
 } // namespace
 
 SampleFolder scanSampleFolder (const juce::File& folder, int limit)
 {
     SampleFolder result{ folder.getFullPathName(), folder.getFileName(), {} };
-    for (const auto& found :
-         juce::RangedDirectoryIterator (folder, true, sampleFilePatterns, juce::File::findFiles))
+    for (const auto& found : juce::RangedDirectoryIterator (folder, true, sampleFilePatterns, juce::File::findFiles))
     {
         if ((int) result.files.size() >= limit)
             break;

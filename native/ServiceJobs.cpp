@@ -21,8 +21,9 @@ juce::var StretchJob::badRequest (const juce::String& reqId)
 
 juce::var SampleReadJob::run() const
 {
-    const auto answer = [this] (const char* field, const juce::String& value)
-    { return makeRecord ({ { "id", id }, { field, value } }); };
+    const auto answer = [this] (const char* field, const juce::String& value) {
+        return makeRecord ({ { "id", id }, { field, value } });
+    };
 
     static const juce::StringArray audioExtensions{ "wav", "aif", "aiff", "flac", "mp3", "ogg", "m4a" };
     // Only absolute paths: a relative one would be read against whatever folder the host runs in.

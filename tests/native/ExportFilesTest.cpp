@@ -1,19 +1,11 @@
 #include "ExportFiles.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamberlo;
 
-namespace
-{
-struct TempFolder
-{
-    juce::File folder = juce::File::createTempFile ("exports");
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    void touch (const char* name) const { folder.getChildFile (name).replaceWithText ("x"); }
-};
-} // namespace
+using tamberlo::test::TempFolder;
 
 TEST (ExportFiles, CollisionsTakeTheNextFreeNumber)
 {
@@ -56,4 +48,13 @@ TEST (ExportFiles, NamesNeverReachIntoSubfoldersAndMissingFoldersFail)
 
     EXPECT_FALSE (writeWithoutOverwriting (temp.folder.getChildFile ("missing"), "x.wav", juce::MemoryBlock ("m", 1)));
     EXPECT_FALSE (writeWithoutOverwriting (juce::File(), "x.wav", juce::MemoryBlock ("m", 1)));
+
+    // Names that would be the folder itself or its parent get a name of their own.
+    for (const auto* name : { "", "..", ".", "/" })
+    {
+        const auto odd = writeWithoutOverwriting (temp.folder, name, juce::MemoryBlock ("m", 1));
+        ASSERT_TRUE (odd.has_value()) << name;
+        EXPECT_EQ (odd->getParentDirectory(), temp.folder) << name;
+        EXPECT_TRUE (odd->existsAsFile()) << name;
+    }
 }

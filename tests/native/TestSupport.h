@@ -2,9 +2,17 @@
 
 #include "PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
+
+namespace juce
+{
+// The framework's own step of its message loop (the modal loops that wrap it are switched off).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace tamberlo::test
 {
@@ -67,6 +75,48 @@ inline juce::AudioBuffer<float> runBlock (SablewickProcessor& p, int samples, fl
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     return buffer;
+}
+
+/// A WAV file written by the framework's writer, as base64: channel c holds value × (c + 1) ÷ channels.
+inline juce::String frameworkWav (int channels, int frames, double rate, int bits, float value)
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) channels, bits, {}, 0));
+        juce::AudioBuffer<float> buffer (channels, frames);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value * (float) (c + 1) / (float) channels,
+                                               frames);
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    }
+    return juce::Base64::toBase64 (bytes.getData(), bytes.getSize());
+}
+
+/// A fresh folder of its own, removed with everything in it at the end of the test.
+struct TempFolder
+{
+    juce::File folder = juce::File::createTempFile ("tamberlo-test");
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    void touch (const char* name) const { folder.getChildFile (name).replaceWithText ("x"); }
+};
+
+/// Runs the message loop until `done` holds or `timeoutMs` passes; returns `done()`.
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
+
+/// Runs the message loop for `ms` milliseconds.
+inline void pumpMessagesFor (int ms)
+{
+    pumpMessagesUntil ([] { return false; }, ms);
 }
 
 } // namespace tamberlo::test

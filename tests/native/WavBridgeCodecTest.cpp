@@ -1,4 +1,5 @@
 #include "WavBridgeCodec.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -6,6 +7,7 @@
 #include <cstring>
 
 using namespace tamberlo;
+using tamberlo::test::frameworkWav;
 
 namespace
 {
@@ -19,22 +21,6 @@ uint32_t readLE (const juce::MemoryBlock& block, size_t offset, int bytes)
 
 int16_t sampleAt (const juce::MemoryBlock& block, size_t index) { return (int16_t) readLE (block, 44 + index * 2, 2); }
 
-/// A WAV file written by the framework's writer, as base64.
-juce::String frameworkWav (int channels, int frames, double rate, int bits, float value)
-{
-    juce::MemoryBlock bytes;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) channels, bits, {}, 0));
-        juce::AudioBuffer<float> buffer (channels, frames);
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value * (float) (c + 1) / (float) channels,
-                                               frames);
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    }
-    return juce::Base64::toBase64 (bytes.getData(), bytes.getSize());
-}
 } // namespace
 
 TEST (EncodeWav, ClampsAndRoundsToSymmetricFullScale)
