@@ -5,11 +5,12 @@
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { cutView } from "./assemblePhrase.ts";
-import type { BuiltFill, FillSpec } from "./fillTypes.ts";
+import { barLengthSec } from "./bars.ts";
+import { makeSlices } from "./fillSteps.ts";
+import type { BuiltFill, FillRender, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
-import { mixUnheld, scaleToCeiling } from "./renderFill.ts";
-import type { SliceStore } from "./sliceBuffers.ts";
+import { makeRenderShare, mixUnheld, scaleToCeiling, type RenderShare } from "./renderFill.ts";
 import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
@@ -17,27 +18,32 @@ export const LIBRARY_BATCH_SIZE = 12;
 
 /**
  * One fill planned and rendered on the bar, with the pad's 64-column picture of the fill.
- * `slices` shares slice audio between the fills of one bar.
+ * `share` holds parts for the other fills of the same bar.
  */
 export function buildFill(
   bar: AudioData,
   analysis: BarAnalysis,
   spec: FillSpec,
-  slices?: SliceStore,
+  share?: RenderShare,
 ): BuiltFill {
-  const phrase = planFill(analysis, spec, bar);
+  return buildPlanned(bar, planFill(analysis, spec, bar), share);
+}
+
+/** A planned fill rendered, its peak held, and pictured. */
+function buildPlanned(bar: AudioData, phrase: FillRender, share?: RenderShare): BuiltFill {
   // The picture is drawn from the mix before its peak is held (it is normalised anyway), in the
   // same pass that finds the peak to hold.
-  const { channels, holdFrom, soundEnd } = mixUnheld(bar, phrase, slices);
+  const { channels, holdFrom, soundEnd } = mixUnheld(bar, phrase, share);
   const final = makeAudioData(channels, bar.sampleRate);
   const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * bar.sampleRate));
   const { summary: fillWave, peak } = summarizeWaveAndPeak(
     cutView(final, phrase.fillStart, final.duration),
     FILL_WAVE_COLUMNS,
     holdFrom - pictureFrom,
+    soundEnd - pictureFrom,
   );
   scaleToCeiling(channels, peak, holdFrom, soundEnd);
-  return { id: spec.id, phrase, final, fillWave };
+  return { id: phrase.style.id, phrase, final, fillWave };
 }
 
 /** The fills with every one carrying the selected id first, the others in their given order. */
@@ -77,11 +83,15 @@ export async function buildLibrary(
     options.yieldBetweenBatches ?? (() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
   const ordered = selectedFirst(fills, options.selectedId);
   const built: BuiltFill[] = [];
-  const slices: SliceStore = new Map();
+  // Every fill of the bar plans on the same slices and renders from the same parts.
+  const slices = makeSlices(analysis, barLengthSec(analysis.bpm), bar);
+  const share = makeRenderShare();
   for (let from = 0; from < ordered.length; from += LIBRARY_BATCH_SIZE) {
     if (options.isStale()) return null;
     const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
-    built.push(...batch.map((spec) => buildFill(bar, analysis, spec, slices)));
+    built.push(
+      ...batch.map((spec) => buildPlanned(bar, planFill(analysis, spec, bar, slices), share)),
+    );
     if (options.isStale()) return null;
     options.onBatch([...built]);
     if (from + LIBRARY_BATCH_SIZE < ordered.length) await pause();

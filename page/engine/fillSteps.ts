@@ -31,7 +31,10 @@ export function makeSlices(analysis: BarAnalysis, unitSec: number, bar: AudioDat
     const from = Math.max(0, Math.round(start * rate));
     const to = Math.min(samples.length, Math.round((start + SLICE_ATTACK_SEC) * rate));
     let peak = 0;
-    for (let n = from; n < to; n++) peak = Math.max(peak, Math.abs(samples[n]));
+    for (let n = from; n < to; n++) {
+      const level = Math.abs(samples[n]);
+      if (level > peak) peak = level;
+    }
     return { start, dur, voice: hit.band, velocity: hit.velocity, amp: peak > 0 ? peak : hit.amp };
   });
 }

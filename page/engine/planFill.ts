@@ -5,7 +5,7 @@
 import type { AudioData } from "./audioData.ts";
 import { barLengthSec } from "./bars.ts";
 import { makeFillContext, makeSlices } from "./fillSteps.ts";
-import type { FillRender, FillSpec, FillStep } from "./fillTypes.ts";
+import type { FillRender, FillSpec, FillStep, Slice } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 
 /** Passes in a phrase: the bar, then the bar with the fill. */
@@ -22,11 +22,18 @@ function playableSeconds(analysis: BarAnalysis, unitSec: number): number {
   return pickup ? Math.max(0, pickup.time - PICKUP_MARGIN_SEC) : unitSec;
 }
 
-/** The fill planned on the bar; steps outside 0 ≤ `at` < span are dropped. */
-export function planFill(analysis: BarAnalysis, spec: FillSpec, bar: AudioData): FillRender {
+/**
+ * The fill planned on the bar; steps outside 0 ≤ `at` < span are dropped. `slices` are the bar's
+ * slices (`makeSlices` of this analysis and bar), given when several fills plan on one bar.
+ */
+export function planFill(
+  analysis: BarAnalysis,
+  spec: FillSpec,
+  bar: AudioData,
+  slices: readonly Slice[] = makeSlices(analysis, barLengthSec(analysis.bpm), bar),
+): FillRender {
   const unitSec = barLengthSec(analysis.bpm);
   const sourceBars = Math.max(1, Math.round(bar.duration / unitSec));
-  const slices = makeSlices(analysis, unitSec, bar);
   let fillStart = unitSec;
   let hits: FillStep[] = [];
   if (slices.length > 0) {

@@ -4,13 +4,12 @@
  */
 import { describe, expect, test } from "vitest";
 import { makeAudioData, type AudioData } from "./audioData.ts";
-import { buildFill } from "./buildFills.ts";
+import { buildFill, buildLibrary } from "./buildFills.ts";
 import { makeStep, rawSlice } from "./fillSteps.ts";
 import type { BuiltFill, FillRender, FillStep } from "./fillTypes.ts";
-import type { SliceStore } from "./sliceBuffers.ts";
 import { builtInFills } from "./library/builtInFills.ts";
 import { referenceMixFill } from "./renderFill.reference.ts";
-import { mixFill } from "./renderFill.ts";
+import { makeRenderShare, mixFill } from "./renderFill.ts";
 import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
 import { referenceSummarizeWave } from "./summarizeWave.reference.ts";
 import { analysisOfLoop, testFill } from "./testing/fillFixtures.ts";
@@ -111,10 +110,21 @@ describe.each(loops)("library fills on a $label loop", (options) => {
   });
 
   test("every fill of a library build renders and pictures as before", () => {
-    const slices: SliceStore = new Map();
+    const share = makeRenderShare();
     for (const spec of builtInFills) {
-      expectBuiltAsBefore(loop.audio, buildFill(loop.audio, analysis, spec, slices));
+      expectBuiltAsBefore(loop.audio, buildFill(loop.audio, analysis, spec, share));
     }
+  });
+
+  test("a whole library run, sharing slices and parts between fills, renders as before", async () => {
+    const built = await buildLibrary(loop.audio, analysis, builtInFills, {
+      selectedId: "tapestop",
+      isStale: () => false,
+      onBatch: () => {},
+      yieldBetweenBatches: async () => {},
+    });
+    expect(built).toHaveLength(builtInFills.length);
+    for (const fill of built ?? []) expectBuiltAsBefore(loop.audio, fill);
   });
 });
 

@@ -93,6 +93,47 @@ function mixBar(out: Float32Array[], bar: AudioData, fillStart: number): number 
   return end;
 }
 
+/**
+ * Parts that the renders of one bar buffer share (a library build): each slice is cut once, and
+ * the bar is faded before each fill start once, for every fill that starts there. Parts are keyed
+ * by exactly what makes them, so sharing never changes a render.
+ */
+export interface RenderShare {
+  /** Slice audio by exact frames, direction and channel count. */
+  readonly slices: SliceStore;
+  /** The bar faded out before a fill start (`mixBar`'s frames), by fill start, frames, channels. */
+  readonly fadedBars: Map<string, Float32Array[]>;
+}
+
+/** An empty share for the renders of one bar buffer. */
+export function makeRenderShare(): RenderShare {
+  return { slices: new Map(), fadedBars: new Map() };
+}
+
+/**
+ * Plays the bar through its fade-out before `fillStart` into `out`, copying the frames from
+ * `share` when a render of the same bar, fill start and shape made them already.
+ * Returns the frame after the last one written.
+ */
+function mixSharedBar(
+  out: Float32Array[],
+  bar: AudioData,
+  fillStart: number,
+  share: RenderShare | undefined,
+): number {
+  if (!share) return mixBar(out, bar, fillStart);
+  const key = `${fillStart}:${out[0].length}:${out.length}`;
+  let faded = share.fadedBars.get(key);
+  if (!faded) {
+    const { end } = barFade(bar, fillStart, out[0].length);
+    faded = out.map(() => new Float32Array(end));
+    mixBar(faded, bar, fillStart);
+    share.fadedBars.set(key, faded);
+  }
+  out.forEach((channel, g) => channel.set(faded[g]));
+  return faded[0].length;
+}
+
 /** The step's playback rate (a 32-bit float, ≥ 0) in the render quantum from `quantumSec`. */
 export function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
   const progress = (quantumSec - startSec) / step.slice.dur;
@@ -107,7 +148,9 @@ export function rateAt(step: FillStep, startSec: number, quantumSec: number): nu
 
 /**
  * Adds one channel of a step's slice from frame `first` (the first frame at or after the start),
- * read at the step's rate, times its gain. Returns the frame after the last one written.
+ * read at the step's rate, times its gain. Frames from `clearFrom` on hold nothing yet: there
+ * the sum 0 + value is stored without reading the frame first. Returns the frame after the last
+ * one written.
  */
 function mixStepChannel(
   channel: Float32Array,
@@ -116,6 +159,7 @@ function mixStepChannel(
   startSec: number,
   rate: number,
   first: number,
+  clearFrom: number,
 ): number {
   const frames = channel.length;
   const length = source.length;
@@ -140,7 +184,7 @@ function mixStepChannel(
     if (speed === 1 && position === Math.floor(position)) {
       // On whole frames at rate 1 the interpolation weight is 0: a plain gain-and-add.
       const count = Math.min(stretchEnd - n, length - position);
-      for (let k = 0, i = position; k < count; k++, i++) channel[n + k] += gain * source[i];
+      addScaled(channel, n, source, position, count, gain, clearFrom);
       n += count;
       position += count;
       continue;
@@ -148,10 +192,17 @@ function mixStepChannel(
     // Positions are never negative, so `| 0` is the floor. Up to the last pair of samples no
     // extrapolation is needed; the position past it is handled one frame at a time below.
     const lastPair = length - 1;
-    for (; n < stretchEnd && position < lastPair; n++) {
+    const addEnd = Math.min(stretchEnd, clearFrom);
+    for (; n < addEnd && position < lastPair; n++) {
       const i = position | 0;
       const a = source[i];
       channel[n] += gain * (a + (position - i) * (source[i + 1] - a));
+      position += speed;
+    }
+    for (; n < stretchEnd && position < lastPair; n++) {
+      const i = position | 0;
+      const a = source[i];
+      channel[n] = 0 + gain * (a + (position - i) * (source[i + 1] - a));
       position += speed;
     }
     if (n < stretchEnd && position < length) {
@@ -161,6 +212,27 @@ function mixStepChannel(
     }
   }
   return n;
+}
+
+/**
+ * Adds source[from + k] × gain to channel[at + k] for k < count; from frame `clearFrom` on the
+ * channel holds nothing yet, so 0 + value is stored there without reading the frame first.
+ */
+function addScaled(
+  channel: Float32Array,
+  at: number,
+  source: Float32Array,
+  from: number,
+  count: number,
+  gain: number,
+  clearFrom: number,
+): void {
+  // Whole-number indices: a double index costs a conversion per sample.
+  const shift = (from | 0) - at;
+  const end = at + count;
+  const addEnd = Math.min(end, Math.max(at, clearFrom));
+  for (let n = at; n < addEnd; n++) channel[n] += gain * source[n + shift];
+  for (let n = addEnd; n < end; n++) channel[n] = 0 + gain * source[n + shift];
 }
 
 /** The source at `position`, linear between samples; past the last the line through the last two. */
@@ -173,8 +245,8 @@ function sampleAt(source: Float32Array, position: number): number {
 }
 
 /**
- * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain.
- * Returns the frame after the last one written.
+ * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain; frames from
+ * `clearFrom` on hold nothing yet. Returns the frame after the last one written.
  */
 function mixStep(
   out: Float32Array[],
@@ -182,30 +254,30 @@ function mixStep(
   step: FillStep,
   startSec: number,
   rate: number,
+  clearFrom: number,
 ): number {
   const first = Math.max(0, Math.ceil(startSec * rate));
   if (first >= out[0].length) return 0;
   let end = first;
   for (let c = 0; c < out.length; c++) {
     const source = audio[Math.min(c, audio.length - 1)];
-    end = mixStepChannel(out[c], source, step, startSec, rate, first);
+    end = mixStepChannel(out[c], source, step, startSec, rate, first, clearFrom);
   }
   return end;
 }
 
 /** Largest |sample| of every channel over from..soundEnd − 1. */
 export function peakLevel(out: Float32Array[], from: number, soundEnd = Infinity): number {
-  let highest = 0;
-  let lowest = 0;
+  let peak = 0;
   for (const channel of out) {
     const end = Math.min(channel.length, soundEnd);
     for (let n = Math.max(0, from); n < end; n++) {
-      const level = channel[n];
-      if (level > highest) highest = level;
-      if (level < lowest) lowest = level;
+      // |x| against the peak: a test on the sign would be a branch that audio mispredicts.
+      const level = Math.abs(channel[n]);
+      if (level > peak) peak = level;
     }
   }
-  return Math.max(highest, -lowest);
+  return peak;
 }
 
 /**
@@ -241,17 +313,22 @@ export interface UnheldMix {
   soundEnd: number;
 }
 
-/** The bar and the fill's steps mixed as `mixFill` mixes them, the peak not yet held. */
-export function mixUnheld(bar: AudioData, plan: FillRender, slices?: SliceStore): UnheldMix {
+/**
+ * The bar and the fill's steps mixed as `mixFill` mixes them, the peak not yet held. `share`
+ * holds parts for other renders of the same bar buffer.
+ */
+export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare): UnheldMix {
   const rate = bar.sampleRate;
   const count = Math.min(2, bar.numberOfChannels);
   const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
   const channels = Array.from({ length: count }, () => new Float32Array(frames));
-  let soundEnd = plan.fillStart > 0 ? mixBar(channels, bar, plan.fillStart) : 0;
-  const sliceAudioOf = makeSliceCache(bar, count, slices);
+  let soundEnd = plan.fillStart > 0 ? mixSharedBar(channels, bar, plan.fillStart, share) : 0;
+  const sliceAudioOf = makeSliceCache(bar, count, share?.slices);
   for (const step of plan.hits) {
     const audio = sliceAudioOf(step.slice, step.reverse);
-    soundEnd = Math.max(soundEnd, mixStep(channels, audio, step, plan.fillStart + step.at, rate));
+    // Every write so far lies before `soundEnd`: the frames from there on are still 0.
+    const end = mixStep(channels, audio, step, plan.fillStart + step.at, rate, soundEnd);
+    soundEnd = Math.max(soundEnd, end);
   }
   return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
 }
@@ -259,10 +336,10 @@ export function mixUnheld(bar: AudioData, plan: FillRender, slices?: SliceStore)
 /**
  * Pass 2 of the phrase, synchronously: the bar up to `fillStart`, then the fill; `unitSec` + 0.4 s
  * at the bar's rate with min(2, channels) channels. A mono bar gives identical channels.
- * `slices` keeps slice audio for other renders of the same bar.
+ * `share` holds parts for other renders of the same bar.
  */
-export function mixFill(bar: AudioData, plan: FillRender, slices?: SliceStore): AudioData {
-  const { channels, holdFrom, soundEnd } = mixUnheld(bar, plan, slices);
+export function mixFill(bar: AudioData, plan: FillRender, share?: RenderShare): AudioData {
+  const { channels, holdFrom, soundEnd } = mixUnheld(bar, plan, share);
   holdPeak(channels, holdFrom, soundEnd);
   return makeAudioData(channels, bar.sampleRate);
 }

@@ -38,21 +38,25 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
 
 /**
  * The summary of the whole buffer (as `summarizeWave`) and the largest |sample| of any channel
- * from frame `peakFrom` on, found in the same pass where the buffer allows.
+ * from frame `peakFrom` on, found in the same pass where the buffer allows. Frames from
+ * `silentFrom` on must be 0 in every channel: the pass stops reading there once the low-pass has
+ * settled to 0, since the rest adds nothing to any column.
  */
 export function summarizeWaveAndPeak(
   buffer: AudioData,
   columns: number,
   peakFrom: number,
+  silentFrom = buffer.length,
 ): { summary: WaveSummary; peak: number } {
-  const { summary, extremes } = summarizeFrames(buffer, columns, buffer.length);
+  const { summary, extremes } = summarizeFrames(buffer, columns, buffer.length, silentFrom);
   const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
     buffer.getChannelData(c),
   );
-  // The pass saw every frame: rescan only when frames before `peakFrom` may hold its peak.
+  // The pass saw every sounding frame: rescan only when frames before `peakFrom` may hold its
+  // peak.
   const peak =
     extremes === undefined || peakLevelOf(channels, 0, peakFrom) >= extremes
-      ? peakLevelOf(channels, peakFrom, buffer.length)
+      ? peakLevelOf(channels, peakFrom, Math.min(buffer.length, silentFrom))
       : extremes;
   return { summary, peak };
 }
@@ -61,8 +65,11 @@ export function summarizeWaveAndPeak(
 function peakLevelOf(channels: Float32Array[], from: number, to: number): number {
   let peak = 0;
   for (const channel of channels) {
-    for (let n = Math.max(0, from); n < Math.min(to, channel.length); n++) {
-      peak = Math.max(peak, Math.abs(channel[n]));
+    const end = Math.min(to, channel.length);
+    for (let n = Math.max(0, from); n < end; n++) {
+      // |x| against the peak: a sign test per sample would be a branch that audio mispredicts.
+      const level = Math.abs(channel[n]);
+      if (level > peak) peak = level;
     }
   }
   return peak;
@@ -76,6 +83,7 @@ function summarizeFrames(
   buffer: AudioData,
   columns: number,
   frames: number,
+  silentFrom = frames,
 ): { summary: WaveSummary; extremes?: number } {
   const dt = 1 / buffer.sampleRate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
@@ -84,7 +92,7 @@ function summarizeFrames(
     // One channel is its own mean: (x + x) × 0.5 is x exactly.
     const first = buffer.getChannelData(0);
     const second = buffer.getChannelData(buffer.numberOfChannels - 1);
-    const extremes = streamColumns(stats, first, second, frames, alpha);
+    const extremes = streamColumns(stats, first, second, frames, Math.max(0, silentFrom), alpha);
     return { summary: stats.summary(), extremes };
   }
   const mono = monoMix(buffer, frames);
@@ -139,43 +147,56 @@ function columnTo(c: number, frames: number, columns: number): number {
 
 /**
  * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
- * frame per column every frame belongs to exactly one column, in order. Returns the largest
- * |sample| of either channel.
+ * frame per column every frame belongs to exactly one column, in order. Frames from `silentFrom`
+ * on are 0: once the low-pass state has also reached 0 they add nothing, and the pass ends.
+ * Returns the largest |sample| of either channel.
  */
 function streamColumns(
   stats: ColumnStats,
   first: Float32Array,
   second: Float32Array,
   frames: number,
+  silentFrom: number,
   alpha: number,
 ): number {
   const { columns } = stats;
   let state = 0;
   let highest = 0;
-  let lowest = 0;
   for (let c = 0; c < columns; c++) {
+    const from = columnFrom(c, frames, columns);
     const to = columnTo(c, frames, columns);
+    if (from >= silentFrom && state === 0) break;
+    const soundTo = Math.min(to, silentFrom);
     let peak = 0;
     let energy = 0;
     let lowEnergy = 0;
-    for (let n = columnFrom(c, frames, columns); n < to; n++) {
+    // Magnitudes against the peaks and the state against the floor: tests on the sign would be
+    // branches that audio mispredicts at every other sample.
+    let n = from;
+    for (; n < soundTo; n++) {
       const x = first[n];
       const y = second[n];
-      if (x > highest) highest = x;
-      if (x < lowest) lowest = x;
-      if (y > highest) highest = y;
-      if (y < lowest) lowest = y;
+      const levelX = Math.abs(x);
+      const levelY = Math.abs(y);
+      if (levelX > highest) highest = levelX;
+      if (levelY > highest) highest = levelY;
       const mono = (x + y) * 0.5;
       state += alpha * (mono - state);
-      if (state < STATE_FLOOR && state > -STATE_FLOOR) state = 0;
-      const level = mono < 0 ? -mono : mono;
+      if (Math.abs(state) < STATE_FLOOR) state = 0;
+      const level = Math.abs(mono);
       if (level > peak) peak = level;
       energy += mono * mono;
       lowEnergy += state * state;
     }
+    // Silent frames: only the low-pass state still moves, decaying towards 0.
+    for (; n < to && state !== 0; n++) {
+      state -= alpha * state;
+      if (Math.abs(state) < STATE_FLOOR) state = 0;
+      lowEnergy += state * state;
+    }
     stats.set(c, peak, energy, lowEnergy);
   }
-  return Math.max(highest, -lowest);
+  return highest;
 }
 
 /** Columns of a mixed and filtered signal held in arrays (columns may share frames). */
@@ -219,7 +240,7 @@ function lowPass(signal: Float64Array, alpha: number): Float64Array {
   let state = 0;
   for (let n = 0; n < signal.length; n++) {
     state += alpha * (signal[n] - state);
-    if (state < STATE_FLOOR && state > -STATE_FLOOR) state = 0;
+    if (Math.abs(state) < STATE_FLOOR) state = 0;
     out[n] = state;
   }
   return out;
