@@ -266,5 +266,8 @@ void SablewickEditor::emit (const juce::Identifier& eventId, const juce::var& re
 std::optional<tamberlo::PageResources::Resource>
 SablewickEditor::serveResource (const juce::String& pathWithQuery) const
 {
+    if (serveForTesting)
+        if (auto resource = serveForTesting (pathWithQuery))
+            return resource;
     return resources.serve (pathWithQuery);
 }

@@ -170,6 +170,8 @@ public:
     std::function<bool()> openDirect;
     /// Test hook: take the place of the host detection.
     void setDirectAllowedForTesting (bool allowed) noexcept { directAllowed = allowed; }
+    /// Test hook: answers resource requests before the page's own resources do.
+    std::function<std::optional<tamberlo::PageResources::Resource> (const juce::String& pathWithQuery)> serveForTesting;
     /// Test hook: where emitted events go instead of the web view (event id, record).
     std::function<void (const juce::Identifier&, const juce::var&)> emitForTesting;
 
