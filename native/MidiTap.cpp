@@ -6,6 +6,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #if JucePlugin_Build_Standalone
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #endif

@@ -1,5 +1,6 @@
 // The native stretch of an 8-bar 48 kHz stereo drum loop at the ratios a page typically asks
 // for. The "x realtime" counter is the loop's duration divided by the time the stretch took.
+#include "ServiceJobs.h"
 #include "TimeStretch.h"
 #include "WavBridgeCodec.h"
 
@@ -52,6 +53,20 @@ void stretchLoop (benchmark::State& state)
         benchmark::Counter (loopSec * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
+/// The whole background job: the stretch, the float WAV and its base64 answer.
+void stretchJob (benchmark::State& state)
+{
+    const tamberlo::StretchJob job{ "bench",
+                                    std::make_shared<const juce::AudioBuffer<float>> (drumLoop()),
+                                    rate,
+                                    (double) state.range (0) / 100.0 };
+    for (auto _ : state)
+        benchmark::DoNotOptimize (job.run());
+    const double loopSec = job.clip->getNumSamples() / rate;
+    state.counters["x realtime"] =
+        benchmark::Counter (loopSec * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void encodeStretchAnswer (benchmark::State& state)
 {
     const auto loop = drumLoop();
@@ -61,4 +76,5 @@ void encodeStretchAnswer (benchmark::State& state)
 } // namespace
 
 BENCHMARK (stretchLoop)->ArgName ("ratio%")->Arg (90)->Arg (125)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (stretchJob)->ArgName ("ratio%")->Arg (90)->Arg (125)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (encodeStretchAnswer)->Unit (benchmark::kMillisecond);
