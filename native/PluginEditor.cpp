@@ -137,7 +137,7 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
         knownMidiInputs = tamberlo::midiDeviceIdentifiers (juce::MidiInput::getAvailableDevices());
     }
 #endif
-    if (processor.acceptsMidi())
+    if (! processor.isStandalone() && processor.acceptsMidi())
         hitPump.startTimer (HitPump::intervalMs);
 
     setResizable (true, true);
@@ -150,9 +150,9 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
 
 SablewickEditor::~SablewickEditor()
 {
-    aliveToken->store (false);
     stopTimer();
     hitPump.stopTimer();
+    aliveToken->store (false);
 #if JucePlugin_Build_Standalone
     if (auto* holder = juce::StandalonePluginHolder::getInstance())
         holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiTap);
