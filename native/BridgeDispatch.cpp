@@ -38,6 +38,19 @@ juce::MemoryBlock decodeBase64Whole (const juce::String& text)
     return bytes;
 }
 
+/// The dialog "pickSamples" opens for its mode ("files" for anything but "folder" and "audio").
+SablewickEditor::DesktopServices::Dialog sampleDialog (const juce::String& mode, const juce::File& musicFolder)
+{
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    if (mode == "folder")
+        return { "Add a sample folder", musicFolder, {}, Flags::openMode | Flags::canSelectDirectories };
+    if (mode == "audio")
+        return { "Open a drum loop or song", musicFolder, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a",
+                 Flags::openMode | Flags::canSelectFiles };
+    return { "Add samples", musicFolder, tamberlo::sampleFilePatterns,
+             Flags::openMode | Flags::canSelectFiles | Flags::canSelectMultipleItems };
+}
+
 struct DecodedWav
 {
     juce::AudioBuffer<float> buffer;
@@ -272,20 +285,8 @@ void SablewickEditor::apiPost (const juce::String& reqId, const juce::String& pa
 
 void SablewickEditor::pickSamples (const juce::String& mode)
 {
-    using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    Desktop::Dialog dialog;
-    dialog.initialFile = desktop.music;
-    if (mode == "folder")
-        dialog = { "Add a sample folder", desktop.music, {}, Flags::openMode | Flags::canSelectDirectories };
-    else if (mode == "audio")
-        dialog = { "Open a drum loop or song", desktop.music, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a",
-                   Flags::openMode | Flags::canSelectFiles };
-    else
-        dialog = { "Add samples", desktop.music, tamberlo::sampleFilePatterns,
-                   Flags::openMode | Flags::canSelectFiles | Flags::canSelectMultipleItems };
-
     const bool folderMode = mode == "folder";
-    openDialog (dialog,
+    openDialog (sampleDialog (mode, desktop.music),
                 [this, folderMode] (const juce::Array<juce::File>& chosen)
                 {
                     std::vector<tamberlo::SampleFolder> folders;

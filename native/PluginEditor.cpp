@@ -31,11 +31,11 @@ constexpr int midiDevicePollTicks = 10;
 /// Answers of background jobs not yet emitted or dropped.
 std::atomic<int> answersInFlight{ 0 };
 
-SablewickEditor::Desktop systemDesktop (std::unique_ptr<juce::FileChooser>& chooser)
+SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChooser>& chooser)
 {
-    SablewickEditor::Desktop desktop;
-    desktop.openDialog =
-        [&chooser] (const SablewickEditor::Desktop::Dialog& dialog, SablewickEditor::Desktop::DialogDone done)
+    SablewickEditor::DesktopServices desktop;
+    desktop.openDialog = [&chooser] (const SablewickEditor::DesktopServices::Dialog& dialog,
+                                     SablewickEditor::DesktopServices::DialogDone done)
     {
         chooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.patterns);
         chooser->launchAsync (dialog.flags, [done = std::move (done)] (const juce::FileChooser& closed)
@@ -99,7 +99,7 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
       })
 {
     openDirect = [this] { return tamberlo::openDirectOutput (processor); };
-    desktop = systemDesktop (fileChooser);
+    desktop = systemServices (fileChooser);
 
     const auto options =
         SablewickWebView::Options{}
@@ -182,7 +182,7 @@ void SablewickEditor::answerLater (const juce::Identifier& eventId, std::functio
         job();
 }
 
-void SablewickEditor::openDialog (const Desktop::Dialog& dialog, Desktop::DialogDone done)
+void SablewickEditor::openDialog (const DesktopServices::Dialog& dialog, DesktopServices::DialogDone done)
 {
     if (! desktop.openDialog)
         return;

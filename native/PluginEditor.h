@@ -125,7 +125,7 @@ public:
     //==============================================================================
     /// What the editor asks of the desktop. The defaults use the real dialogs, browser,
     /// clipboard, folders and drag; tests put fakes here.
-    struct Desktop
+    struct DesktopServices
     {
         struct Dialog
         {
@@ -145,7 +145,7 @@ public:
         std::function<bool (const juce::File&, juce::Component& source, std::function<void()> ended)> dragFile;
         juce::File home, desktop, music, temp;
     };
-    Desktop desktop;
+    DesktopServices desktop;
 
     /// The answer the web view gets for a path under its root.
     std::optional<tamberlo::PageResources::Resource> serveResource (const juce::String& pathWithQuery) const;
@@ -201,7 +201,7 @@ private:
     void pickSamples (const juce::String& mode);
     void readSample (const juce::var& record);
     /// Opens a dialog through `desktop`; `done` runs only while this editor is still open.
-    void openDialog (const Desktop::Dialog& dialog, Desktop::DialogDone done);
+    void openDialog (const DesktopServices::Dialog& dialog, DesktopServices::DialogDone done);
     /// Runs `work` on a background thread and emits its record as `eventId` on the message
     /// thread, unless this editor has closed by then.
     void answerLater (const juce::Identifier& eventId, std::function<juce::var()> work);

@@ -34,8 +34,8 @@ struct Bridge
     std::unique_ptr<SablewickProcessor> processor;
     std::unique_ptr<SablewickEditor> editor;
     std::vector<Event> events;
-    std::vector<SablewickEditor::Desktop::Dialog> dialogs;
-    SablewickEditor::Desktop::DialogDone pendingDialog;
+    std::vector<SablewickEditor::DesktopServices::Dialog> dialogs;
+    SablewickEditor::DesktopServices::DialogDone pendingDialog;
     std::vector<juce::String> opened;
     juce::String clipboard = "on the clipboard";
 
@@ -58,8 +58,8 @@ struct Bridge
             events.push_back ({ id.toString(), record });
         };
         auto& desktop = editor->desktop;
-        desktop.openDialog =
-            [this] (const SablewickEditor::Desktop::Dialog& dialog, SablewickEditor::Desktop::DialogDone done)
+        desktop.openDialog = [this] (const SablewickEditor::DesktopServices::Dialog& dialog,
+                                     SablewickEditor::DesktopServices::DialogDone done)
         {
             dialogs.push_back (dialog);
             pendingDialog = std::move (done);

@@ -22,8 +22,8 @@ struct StripFixture
     StripFixture()
     {
         editor->emitForTesting = [] (const juce::Identifier&, const juce::var&) {};
-        editor->desktop.openDialog = [this] (const SablewickEditor::Desktop::Dialog&,
-                                             SablewickEditor::Desktop::DialogDone) { ++dialogs; };
+        editor->desktop.openDialog = [this] (const SablewickEditor::DesktopServices::Dialog&,
+                                             SablewickEditor::DesktopServices::DialogDone) { ++dialogs; };
         editor->desktop.temp = temp.folder;
         editor->desktop.dragFile = [this] (const juce::File& file, juce::Component&, std::function<void()> ended)
         {

@@ -56,9 +56,7 @@ void stretchLoop (benchmark::State& state)
 /// The whole background job: the stretch, the float WAV and its base64 answer.
 void stretchJob (benchmark::State& state)
 {
-    const tamberlo::StretchJob job{ "bench",
-                                    std::make_shared<const juce::AudioBuffer<float>> (drumLoop()),
-                                    rate,
+    const tamberlo::StretchJob job{ "bench", std::make_shared<const juce::AudioBuffer<float>> (drumLoop()), rate,
                                     (double) state.range (0) / 100.0 };
     for (auto _ : state)
         benchmark::DoNotOptimize (job.run());
