@@ -10,7 +10,7 @@ import type { BuiltFill, FillRender, FillStep } from "./fillTypes.ts";
 import { builtInFills } from "./library/builtInFills.ts";
 import { referenceMixFill } from "./renderFill.reference.ts";
 import { makeRenderShare, mixFill } from "./renderFill.ts";
-import { FILL_WAVE_COLUMNS, summarizeWave } from "./summarizeWave.ts";
+import { FILL_WAVE_COLUMNS, summarizeWave, summarizeWaveAndPeak } from "./summarizeWave.ts";
 import { referenceSummarizeWave } from "./summarizeWave.reference.ts";
 import { analysisOfLoop, testFill } from "./testing/fillFixtures.ts";
 import { syntheticLoop } from "./testing/syntheticLoop.ts";
@@ -157,6 +157,15 @@ describe("hand-placed steps", () => {
     ["a step past the end", [makeStep(3, slice, 1)]],
     ["a one-frame slice", [makeStep(0.2, rawSlice(0.5, 1 / RATE), 1, { rate: 0.25 })]],
     ["a step before the fill", [makeStep(-0.01, slice, 1, { rate: 1.5 })]],
+    [
+      "overlapping steps, out of time order",
+      [
+        makeStep(0.03, slice, 0.6, { rate: 0.7 }),
+        makeStep(0, slice, 0.9),
+        makeStep(0.01, rawSlice(0.7, 0.2), 0.5, { rate: 1.3, reverse: true }),
+        makeStep(0.02, slice, 0.8),
+      ],
+    ],
   ])("%s mixes as before", (_, hits) => {
     for (const fillStart of [0, 1, 1.2345]) {
       const plan = planOf(fillStart, hits);
@@ -185,5 +194,23 @@ describe("waveform summaries", () => {
     ["no frames", 1, 0.1, 8, 0],
   ])("%s summarise as before", (_, channels, seconds, columns, upTo) => {
     expectSameSummary(noise(seconds, 48000, channels), columns, upTo);
+  });
+
+  test.each([
+    ["a long silent tail", 0.3],
+    ["silence in the last column only", 0.995],
+    ["no silence", 1],
+  ])("told where the silence starts, %s summarises as before", (_, soundShare) => {
+    const audio = noise(1, 48000, 2, 7);
+    const silentFrom = Math.round(soundShare * audio.length);
+    for (let c = 0; c < 2; c++) audio.getChannelData(c).fill(0, silentFrom);
+    const { summary, peak } = summarizeWaveAndPeak(audio, FILL_WAVE_COLUMNS, 100, silentFrom);
+    const reference = referenceSummarizeWave(audio, FILL_WAVE_COLUMNS);
+    summary.peaks.forEach((p, c) =>
+      expect(Math.abs(p - reference.peaks[c])).toBeLessThan(TOLERANCE),
+    );
+    summary.tone.forEach((t, c) => expect(Math.abs(t - reference.tone[c])).toBeLessThan(TOLERANCE));
+    const held = [0, 1].map((c) => audio.getChannelData(c).subarray(100));
+    expect(peak).toBe(Math.max(...held.map((channel) => Math.max(...channel.map(Math.abs)))));
   });
 });

@@ -1,15 +1,16 @@
 /**
  * The fill renderer: the bar up to the fill, faded out there, with the fill's steps mixed in and
  * the fill's peak held to 0.99. A mixer of its own that gives the mix of a Web Audio offline
- * graph (buffer sources with k-rate playback rates, gain nodes, a value curve for the bar's fade):
- * sample-accurate starts with the sub-sample offset, linear interpolation between samples
- * (extrapolated from the last two at the slice's end), rates as 32-bit floats, the rate glide
- * evaluated once per 128-frame render quantum.
+ * graph (buffer sources with k-rate playback rates, gain nodes, a value curve for the bar's fade);
+ * the steps are mixed as `mixStep` describes.
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeOutLength } from "./cutFades.ts";
-import type { FillRender, FillStep } from "./fillTypes.ts";
-import { makeSliceCache, type SliceAudio, type SliceStore } from "./sliceBuffers.ts";
+import type { FillRender } from "./fillTypes.ts";
+import { mixStep } from "./mixStep.ts";
+import { makeSliceCache, type SliceStore } from "./sliceBuffers.ts";
+
+export { rateAt, RENDER_QUANTUM } from "./mixStep.ts";
 
 /** `final` runs this far past the bar line so that the last steps can ring out. */
 export const FINAL_TAIL_SEC = 0.4;
@@ -17,8 +18,6 @@ export const FINAL_TAIL_SEC = 0.4;
 export const BAR_STOP_AFTER_SEC = 0.02;
 /** Points of the raised-cosine curve that fades the bar out before the fill. */
 const FADE_CURVE_POINTS = 64;
-/** Frames per render quantum: playback rates are evaluated once per quantum. */
-export const RENDER_QUANTUM = 128;
 /** The fill's peak is held at this level. */
 export const PEAK_CEILING = 0.99;
 
@@ -132,138 +131,6 @@ function mixSharedBar(
   }
   out.forEach((channel, g) => channel.set(faded[g]));
   return faded[0].length;
-}
-
-/** The step's playback rate (a 32-bit float, ≥ 0) in the render quantum from `quantumSec`. */
-export function rateAt(step: FillStep, startSec: number, quantumSec: number): number {
-  const progress = (quantumSec - startSec) / step.slice.dur;
-  const rate =
-    step.rateEnd === undefined || !(progress > 0)
-      ? step.rate
-      : progress >= 1
-        ? step.rateEnd
-        : step.rate + (step.rateEnd - step.rate) * progress;
-  return Math.max(0, Math.fround(rate));
-}
-
-/**
- * Adds one channel of a step's slice from frame `first` (the first frame at or after the start),
- * read at the step's rate, times its gain. Frames from `clearFrom` on hold nothing yet: there
- * the sum 0 + value is stored without reading the frame first. Returns the frame after the last
- * one written.
- */
-function mixStepChannel(
-  channel: Float32Array,
-  source: Float32Array,
-  step: FillStep,
-  startSec: number,
-  rate: number,
-  first: number,
-  clearFrom: number,
-): number {
-  const frames = channel.length;
-  const length = source.length;
-  const startFrame = startSec * rate;
-  const gain = step.gain;
-  // Without a glide the rate never changes, so the whole step is one stretch.
-  const glides = step.rateEnd !== undefined;
-  let n = first;
-  let quantumEnd = (Math.floor(n / RENDER_QUANTUM) + 1) * RENDER_QUANTUM;
-  let speed = rateAt(step, startSec, (quantumEnd - RENDER_QUANTUM) / rate);
-  let position = (n - startFrame) * speed;
-  while (n < frames && position < length) {
-    if (n >= quantumEnd) {
-      speed = rateAt(step, startSec, quantumEnd / rate);
-      quantumEnd += RENDER_QUANTUM;
-    }
-    const stretchEnd = glides && quantumEnd < frames ? quantumEnd : frames;
-    if (speed === 0) {
-      channel[n] += gain * sampleAt(source, position);
-      return n + 1;
-    }
-    if (speed === 1 && position === Math.floor(position)) {
-      // On whole frames at rate 1 the interpolation weight is 0: a plain gain-and-add.
-      const count = Math.min(stretchEnd - n, length - position);
-      addScaled(channel, n, source, position, count, gain, clearFrom);
-      n += count;
-      position += count;
-      continue;
-    }
-    // Positions are never negative, so `| 0` is the floor. Up to the last pair of samples no
-    // extrapolation is needed; the position past it is handled one frame at a time below.
-    const lastPair = length - 1;
-    const addEnd = Math.min(stretchEnd, clearFrom);
-    for (; n < addEnd && position < lastPair; n++) {
-      const i = position | 0;
-      const a = source[i];
-      channel[n] += gain * (a + (position - i) * (source[i + 1] - a));
-      position += speed;
-    }
-    for (; n < stretchEnd && position < lastPair; n++) {
-      const i = position | 0;
-      const a = source[i];
-      channel[n] = 0 + gain * (a + (position - i) * (source[i + 1] - a));
-      position += speed;
-    }
-    if (n < stretchEnd && position < length) {
-      channel[n] += gain * sampleAt(source, position);
-      n++;
-      position += speed;
-    }
-  }
-  return n;
-}
-
-/**
- * Adds source[from + k] × gain to channel[at + k] for k < count; from frame `clearFrom` on the
- * channel holds nothing yet, so 0 + value is stored there without reading the frame first.
- */
-function addScaled(
-  channel: Float32Array,
-  at: number,
-  source: Float32Array,
-  from: number,
-  count: number,
-  gain: number,
-  clearFrom: number,
-): void {
-  // Whole-number indices: a double index costs a conversion per sample.
-  const shift = (from | 0) - at;
-  const end = at + count;
-  const addEnd = Math.min(end, Math.max(at, clearFrom));
-  for (let n = at; n < addEnd; n++) channel[n] += gain * source[n + shift];
-  for (let n = addEnd; n < end; n++) channel[n] = 0 + gain * source[n + shift];
-}
-
-/** The source at `position`, linear between samples; past the last the line through the last two. */
-function sampleAt(source: Float32Array, position: number): number {
-  const i = Math.floor(position);
-  const last = i + 1 >= source.length;
-  const a = last ? Math.max(0, i - 1) : i;
-  const b = last ? i : i + 1;
-  return source[i] + (position - i) * (source[b] - source[a]);
-}
-
-/**
- * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain; frames from
- * `clearFrom` on hold nothing yet. Returns the frame after the last one written.
- */
-function mixStep(
-  out: Float32Array[],
-  audio: SliceAudio,
-  step: FillStep,
-  startSec: number,
-  rate: number,
-  clearFrom: number,
-): number {
-  const first = Math.max(0, Math.ceil(startSec * rate));
-  if (first >= out[0].length) return 0;
-  let end = first;
-  for (let c = 0; c < out.length; c++) {
-    const source = audio[Math.min(c, audio.length - 1)];
-    end = mixStepChannel(out[c], source, step, startSec, rate, first, clearFrom);
-  }
-  return end;
 }
 
 /** Largest |sample| of every channel over from..soundEnd − 1. */

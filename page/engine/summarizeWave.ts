@@ -138,12 +138,20 @@ class ColumnStats {
 
 /** Frames from..to of column c: at least one frame, so that columns share frames when few. */
 function columnFrom(c: number, frames: number, columns: number): number {
-  return Math.floor((c * frames) / columns);
+  // An integer (`| 0`, frames < 2³¹): loop counters started from it stay integers.
+  return ((c * frames) / columns) | 0;
 }
 function columnTo(c: number, frames: number, columns: number): number {
   const from = columnFrom(c, frames, columns);
   return Math.min(frames, Math.max(from + 1, columnFrom(c + 1, frames, columns)));
 }
+
+/** Slots of a streamed summary's running values (see `streamColumns`). */
+const STATE = 0;
+const HIGHEST = 1;
+const PEAK = 2;
+const ENERGY = 3;
+const LOW_ENERGY = 4;
 
 /**
  * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
@@ -160,43 +168,75 @@ function streamColumns(
   alpha: number,
 ): number {
   const { columns } = stats;
-  let state = 0;
-  let highest = 0;
+  // The low-pass state and the largest level so far, then each column's peak and energies. The
+  // loops over frames are functions of their own that hold these in locals: in one function with
+  // the column loop the compiler keeps them boxed and checks them at every frame.
+  const run = new Float64Array(5);
   for (let c = 0; c < columns; c++) {
     const from = columnFrom(c, frames, columns);
     const to = columnTo(c, frames, columns);
-    if (from >= silentFrom && state === 0) break;
-    const soundTo = Math.min(to, silentFrom);
-    let peak = 0;
-    let energy = 0;
-    let lowEnergy = 0;
-    // Magnitudes against the peaks and the state against the floor: tests on the sign would be
-    // branches that audio mispredicts at every other sample.
-    let n = from;
-    for (; n < soundTo; n++) {
-      const x = first[n];
-      const y = second[n];
-      const levelX = Math.abs(x);
-      const levelY = Math.abs(y);
-      if (levelX > highest) highest = levelX;
-      if (levelY > highest) highest = levelY;
-      const mono = (x + y) * 0.5;
-      state += alpha * (mono - state);
-      if (Math.abs(state) < STATE_FLOOR) state = 0;
-      const level = Math.abs(mono);
-      if (level > peak) peak = level;
-      energy += mono * mono;
-      lowEnergy += state * state;
-    }
-    // Silent frames: only the low-pass state still moves, decaying towards 0.
-    for (; n < to && state !== 0; n++) {
-      state -= alpha * state;
-      if (Math.abs(state) < STATE_FLOOR) state = 0;
-      lowEnergy += state * state;
-    }
-    stats.set(c, peak, energy, lowEnergy);
+    if (from >= silentFrom && run[STATE] === 0) break;
+    const soundTo = Math.max(from, Math.min(to, silentFrom)) | 0;
+    soundingFrames(first, second, from, soundTo, alpha, run);
+    silentFrames(soundTo, to, alpha, run);
+    stats.set(c, run[PEAK], run[ENERGY], run[LOW_ENERGY]);
   }
-  return highest;
+  return run[HIGHEST];
+}
+
+/**
+ * One column's frames from..to − 1 of two channels: sets the column's peak and energies in `run`
+ * and moves its low-pass state and largest level on.
+ */
+function soundingFrames(
+  first: Float32Array,
+  second: Float32Array,
+  from: number,
+  to: number,
+  alpha: number,
+  run: Float64Array,
+): void {
+  let state = run[STATE];
+  let highest = run[HIGHEST];
+  let peak = 0;
+  let energy = 0;
+  let lowEnergy = 0;
+  // Magnitudes against the peaks and the state against the floor: tests on the sign would be
+  // branches that audio mispredicts at every other sample.
+  for (let n = from; n < to; n++) {
+    const x = first[n];
+    const y = second[n];
+    const levelX = Math.abs(x);
+    const levelY = Math.abs(y);
+    if (levelX > highest) highest = levelX;
+    if (levelY > highest) highest = levelY;
+    const mono = (x + y) * 0.5;
+    state += alpha * (mono - state);
+    // `STATE_FLOOR` written out: the module's constant would be fetched and unboxed every frame.
+    if (Math.abs(state) < 1e-150) state = 0;
+    const level = Math.abs(mono);
+    if (level > peak) peak = level;
+    energy += mono * mono;
+    lowEnergy += state * state;
+  }
+  run[STATE] = state;
+  run[HIGHEST] = highest;
+  run[PEAK] = peak;
+  run[ENERGY] = energy;
+  run[LOW_ENERGY] = lowEnergy;
+}
+
+/** Silent frames from..to − 1 of a column: only the low-pass state still moves, towards 0. */
+function silentFrames(from: number, to: number, alpha: number, run: Float64Array): void {
+  let state = run[STATE];
+  let lowEnergy = run[LOW_ENERGY];
+  for (let n = from; n < to && state !== 0; n++) {
+    state -= alpha * state;
+    if (Math.abs(state) < STATE_FLOOR) state = 0;
+    lowEnergy += state * state;
+  }
+  run[STATE] = state;
+  run[LOW_ENERGY] = lowEnergy;
 }
 
 /** Columns of a mixed and filtered signal held in arrays (columns may share frames). */
