@@ -10,7 +10,14 @@ import { makeSlices } from "./fillSteps.ts";
 import type { BuiltFill, FillRender, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
-import { makeRenderShare, mixUnheld, scaleToCeiling, type RenderShare } from "./renderFill.ts";
+import { finalPassOf } from "./finalPass.ts";
+import {
+  makeRenderShare,
+  mixFillPart,
+  mixUnheld,
+  scaleToCeiling,
+  type RenderShare,
+} from "./renderFill.ts";
 import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
@@ -18,7 +25,8 @@ export const LIBRARY_BATCH_SIZE = 12;
 
 /**
  * One fill planned and rendered on the bar, with the pad's 64-column picture of the fill.
- * `share` holds parts for the other fills of the same bar.
+ * `share` holds parts for the other fills of the same bar; with it, the final pass is kept in
+ * parts and assembled when it is first read.
  */
 export function buildFill(
   bar: AudioData,
@@ -26,14 +34,15 @@ export function buildFill(
   spec: FillSpec,
   share?: RenderShare,
 ): BuiltFill {
-  return buildPlanned(bar, planFill(analysis, spec, bar), share);
+  const phrase = planFill(analysis, spec, bar);
+  return share ? buildInParts(bar, phrase, share) : buildWhole(bar, phrase);
 }
 
-/** A planned fill rendered, its peak held, and pictured. */
-function buildPlanned(bar: AudioData, phrase: FillRender, share?: RenderShare): BuiltFill {
+/** A planned fill rendered whole, its peak held, and pictured. */
+function buildWhole(bar: AudioData, phrase: FillRender): BuiltFill {
   // The picture is drawn from the mix before its peak is held (it is normalised anyway), in the
   // same pass that finds the peak to hold.
-  const { channels, holdFrom, soundEnd } = mixUnheld(bar, phrase, share);
+  const { channels, holdFrom, soundEnd } = mixUnheld(bar, phrase);
   const final = makeAudioData(channels, bar.sampleRate);
   const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * bar.sampleRate));
   const { summary: fillWave, peak } = summarizeWaveAndPeak(
@@ -43,6 +52,39 @@ function buildPlanned(bar: AudioData, phrase: FillRender, share?: RenderShare): 
     soundEnd - pictureFrom,
   );
   scaleToCeiling(channels, peak, holdFrom, soundEnd);
+  return { id: phrase.style.id, phrase, final, fillWave };
+}
+
+/**
+ * A planned fill mixed in the share's scratch channels, pictured there, and kept as the part of
+ * its final pass that differs from the bar's other fills (see `finalPassOf`).
+ */
+function buildInParts(bar: AudioData, phrase: FillRender, share: RenderShare): BuiltFill {
+  const rate = bar.sampleRate;
+  const { channels, holdFrom, soundEnd, from, fadedBar } = mixFillPart(bar, phrase, share);
+  const length = channels[0].length;
+  // The frames `cutView` gives of a whole pass from the fill's start: ⌊fillStart × r⌋ to the end.
+  const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * rate));
+  const pictured = makeAudioData(
+    channels.map((channel) => channel.subarray(pictureFrom)),
+    rate,
+  );
+  const { summary: fillWave, peak } = summarizeWaveAndPeak(
+    pictured,
+    FILL_WAVE_COLUMNS,
+    holdFrom - pictureFrom,
+    soundEnd - pictureFrom,
+  );
+  const part = channels.map((channel) => channel.slice(from, Math.max(from, soundEnd)));
+  const final = finalPassOf({
+    sampleRate: rate,
+    length,
+    fadedBar,
+    partFrom: from,
+    part,
+    holdFrom,
+    peak,
+  });
   return { id: phrase.style.id, phrase, final, fillWave };
 }
 
@@ -90,7 +132,7 @@ export async function buildLibrary(
     if (options.isStale()) return null;
     const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
     built.push(
-      ...batch.map((spec) => buildPlanned(bar, planFill(analysis, spec, bar, slices), share)),
+      ...batch.map((spec) => buildInParts(bar, planFill(analysis, spec, bar, slices), share)),
     );
     if (options.isStale()) return null;
     options.onBatch([...built]);

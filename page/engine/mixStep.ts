@@ -71,38 +71,26 @@ export function mixStep(
     if (speed === 1 && position === Math.floor(position)) {
       // On whole frames at rate 1 the interpolation weight is 0: a plain gain-and-add.
       const count = Math.min(stretchEnd - n, length - position) | 0;
-      addScaled(left, n, sourceLeft, position, count, gain, clearFrom);
-      if (right) addScaled(right, n, sourceRight, position, count, gain, clearFrom);
+      const shift = (position | 0) - n;
+      const end = n + count;
+      const addEnd = Math.min(end, Math.max(n, clearFrom)) | 0;
+      addScaled(left, sourceLeft, n, addEnd, shift, gain);
+      storeScaled(left, sourceLeft, addEnd, end, shift, gain);
+      if (right) {
+        addScaled(right, sourceRight, n, addEnd, shift, gain);
+        storeScaled(right, sourceRight, addEnd, end, shift, gain);
+      }
       n += count;
       position += count;
       continue;
     }
-    // Positions are never negative, so `| 0` is the floor. Up to the last pair of samples no
-    // extrapolation is needed; the position past it is handled one frame at a time below.
-    const lastPair = length - 1;
+    // Up to the last pair of samples no extrapolation is needed; the position past it is handled
+    // one frame at a time below.
     const addEnd = Math.min(stretchEnd, clearFrom) | 0;
-    for (; n < addEnd && position < lastPair; n++) {
-      const i = position | 0;
-      const weight = position - i;
-      const a = sourceLeft[i];
-      left[n] += gain * (a + weight * (sourceLeft[i + 1] - a));
-      if (right) {
-        const b = sourceRight[i];
-        right[n] += gain * (b + weight * (sourceRight[i + 1] - b));
-      }
-      position += speed;
-    }
-    for (; n < stretchEnd && position < lastPair; n++) {
-      const i = position | 0;
-      const weight = position - i;
-      const a = sourceLeft[i];
-      left[n] = 0 + gain * (a + weight * (sourceLeft[i + 1] - a));
-      if (right) {
-        const b = sourceRight[i];
-        right[n] = 0 + gain * (b + weight * (sourceRight[i + 1] - b));
-      }
-      position += speed;
-    }
+    readAt[0] = position;
+    n = interpolate(left, right, sourceLeft, sourceRight, n, addEnd, speed, gain, false);
+    n = interpolate(left, right, sourceLeft, sourceRight, n, stretchEnd, speed, gain, true);
+    position = readAt[0];
     if (n < stretchEnd && position < length) {
       left[n] += gain * sampleAt(sourceLeft, position);
       if (right) right[n] += gain * sampleAt(sourceRight, position);
@@ -114,23 +102,229 @@ export function mixStep(
 }
 
 /**
- * Adds source[from + k] × gain to channel[at + k] for k < count; from frame `clearFrom` on the
- * channel holds nothing yet, so 0 + value is stored there without reading the frame first.
+ * The read position in the slice where `interpolate` starts and, after it, where it stopped: a
+ * number passed in an array, so that the loops hold it as a plain double.
  */
+const readAt = new Float64Array(1);
+
+/**
+ * Reads the slice from `readAt[0]` on, `speed` samples per frame, linear between samples, while
+ * the position is before the last pair of samples, into frames from..to − 1 of the channels
+ * (`right` may be absent), times `gain`: added, or with `store` stored as 0 + value into frames
+ * that hold nothing yet. Positions are never negative, so `| 0` is the floor. Returns the frame
+ * after the last one written and leaves the next position in `readAt[0]`.
+ */
+function interpolate(
+  left: Float32Array,
+  right: Float32Array | undefined,
+  sourceLeft: Float32Array,
+  sourceRight: Float32Array,
+  from: number,
+  to: number,
+  speed: number,
+  gain: number,
+  store: boolean,
+): number {
+  let n = right
+    ? interpolatePairs(left, right, sourceLeft, sourceRight, from, to, speed, gain, store)
+    : from;
+  const lastPair = sourceLeft.length - 1;
+  let position = readAt[0];
+  for (; n < to && position < lastPair; n++) {
+    const i = position | 0;
+    const weight = position - i;
+    const a = sourceLeft[i];
+    left[n] = (store ? 0 : left[n]) + gain * (a + weight * (sourceLeft[i + 1] - a));
+    if (right) {
+      const b = sourceRight[i];
+      right[n] = (store ? 0 : right[n]) + gain * (b + weight * (sourceRight[i + 1] - b));
+    }
+    position += speed;
+  }
+  readAt[0] = position;
+  return n;
+}
+
+/**
+ * `interpolate` on two channels two frames per step, all samples read before any frame is
+ * written, so that each array is checked once per step. Stops where fewer than two frames are
+ * left or the second position reaches the last pair of samples.
+ */
+function interpolatePairs(
+  left: Float32Array,
+  right: Float32Array,
+  sourceLeft: Float32Array,
+  sourceRight: Float32Array,
+  from: number,
+  to: number,
+  speed: number,
+  gain: number,
+  store: boolean,
+): number {
+  return store
+    ? storeInterpolatedPairs(left, right, sourceLeft, sourceRight, from, to, speed, gain)
+    : addInterpolatedPairs(left, right, sourceLeft, sourceRight, from, to, speed, gain);
+}
+
+/** `interpolatePairs` adding. */
+function addInterpolatedPairs(
+  left: Float32Array,
+  right: Float32Array,
+  sourceLeft: Float32Array,
+  sourceRight: Float32Array,
+  from: number,
+  to: number,
+  speed: number,
+  gain: number,
+): number {
+  const lastPair = sourceLeft.length - 1;
+  let position = readAt[0];
+  let n = from;
+  for (; n + 1 < to && position + speed < lastPair; n = (n + 2) | 0) {
+    const next = position + speed;
+    const i = position | 0;
+    const j = next | 0;
+    const m = (n + 1) | 0;
+    const a = sourceLeft[i];
+    const a1 = sourceLeft[(i + 1) | 0];
+    const b = sourceLeft[j];
+    const b1 = sourceLeft[(j + 1) | 0];
+    const c = sourceRight[i];
+    const c1 = sourceRight[(i + 1) | 0];
+    const d = sourceRight[j];
+    const d1 = sourceRight[(j + 1) | 0];
+    const leftSum = left[n];
+    const nextLeftSum = left[m];
+    const rightSum = right[n];
+    const nextRightSum = right[m];
+    left[n] = leftSum + gain * (a + (position - i) * (a1 - a));
+    left[m] = nextLeftSum + gain * (b + (next - j) * (b1 - b));
+    right[n] = rightSum + gain * (c + (position - i) * (c1 - c));
+    right[m] = nextRightSum + gain * (d + (next - j) * (d1 - d));
+    position = next + speed;
+  }
+  readAt[0] = position;
+  return n;
+}
+
+/** `interpolatePairs` storing 0 + value into frames that hold nothing yet. */
+function storeInterpolatedPairs(
+  left: Float32Array,
+  right: Float32Array,
+  sourceLeft: Float32Array,
+  sourceRight: Float32Array,
+  from: number,
+  to: number,
+  speed: number,
+  gain: number,
+): number {
+  const lastPair = sourceLeft.length - 1;
+  let position = readAt[0];
+  let n = from;
+  for (; n + 1 < to && position + speed < lastPair; n = (n + 2) | 0) {
+    const next = position + speed;
+    const i = position | 0;
+    const j = next | 0;
+    const m = (n + 1) | 0;
+    const a = sourceLeft[i];
+    const a1 = sourceLeft[(i + 1) | 0];
+    const b = sourceLeft[j];
+    const b1 = sourceLeft[(j + 1) | 0];
+    const c = sourceRight[i];
+    const c1 = sourceRight[(i + 1) | 0];
+    const d = sourceRight[j];
+    const d1 = sourceRight[(j + 1) | 0];
+    left[n] = 0 + gain * (a + (position - i) * (a1 - a));
+    left[m] = 0 + gain * (b + (next - j) * (b1 - b));
+    right[n] = 0 + gain * (c + (position - i) * (c1 - c));
+    right[m] = 0 + gain * (d + (next - j) * (d1 - d));
+    position = next + speed;
+  }
+  readAt[0] = position;
+  return n;
+}
+
+/** Adds source[n + shift] × gain to channel[n] for n = from..to − 1. */
 function addScaled(
   channel: Float32Array,
-  at: number,
   source: Float32Array,
   from: number,
-  count: number,
+  to: number,
+  shift: number,
   gain: number,
-  clearFrom: number,
 ): void {
-  const shift = (from | 0) - at;
-  const end = at + count;
-  const addEnd = Math.min(end, Math.max(at, clearFrom)) | 0;
-  for (let n = at; n < addEnd; n++) channel[n] += gain * source[n + shift];
-  for (let n = addEnd; n < end; n++) channel[n] = 0 + gain * source[n + shift];
+  const quadsTo = from + ((to - from) & ~3);
+  addScaledQuads(channel, source, from, quadsTo, shift, gain);
+  for (let n = quadsTo; n < to; n++) channel[n] += gain * source[n + shift];
+}
+
+/**
+ * `addScaled` four frames at a time, each read before any is written, with wrapping integer
+ * indices: the compiler then checks each array once per four frames instead of at every frame.
+ * to − from is a multiple of 4.
+ */
+function addScaledQuads(
+  channel: Float32Array,
+  source: Float32Array,
+  from: number,
+  to: number,
+  shift: number,
+  gain: number,
+): void {
+  for (let n = from; n < to; n = (n + 4) | 0) {
+    const i = (n + shift) | 0;
+    const s0 = source[i];
+    const s1 = source[(i + 1) | 0];
+    const s2 = source[(i + 2) | 0];
+    const s3 = source[(i + 3) | 0];
+    const c0 = channel[n];
+    const c1 = channel[(n + 1) | 0];
+    const c2 = channel[(n + 2) | 0];
+    const c3 = channel[(n + 3) | 0];
+    channel[n] = c0 + gain * s0;
+    channel[(n + 1) | 0] = c1 + gain * s1;
+    channel[(n + 2) | 0] = c2 + gain * s2;
+    channel[(n + 3) | 0] = c3 + gain * s3;
+  }
+}
+
+/**
+ * Stores 0 + source[n + shift] × gain into channel[n] for n = from..to − 1: the sum an add makes
+ * in a frame that holds nothing yet (+0, also where the product is −0).
+ */
+function storeScaled(
+  channel: Float32Array,
+  source: Float32Array,
+  from: number,
+  to: number,
+  shift: number,
+  gain: number,
+): void {
+  const quadsTo = from + ((to - from) & ~3);
+  storeScaledQuads(channel, source, from, quadsTo, shift, gain);
+  for (let n = quadsTo; n < to; n++) channel[n] = 0 + gain * source[n + shift];
+}
+
+/** `storeScaled` four frames at a time (see `addScaledQuads`); to − from is a multiple of 4. */
+function storeScaledQuads(
+  channel: Float32Array,
+  source: Float32Array,
+  from: number,
+  to: number,
+  shift: number,
+  gain: number,
+): void {
+  for (let n = from; n < to; n = (n + 4) | 0) {
+    const i = (n + shift) | 0;
+    const s0 = source[i];
+    const s1 = source[(i + 1) | 0];
+    const s2 = source[(i + 2) | 0];
+    const s3 = source[(i + 3) | 0];
+    channel[n] = 0 + gain * s0;
+    channel[(n + 1) | 0] = 0 + gain * s1;
+    channel[(n + 2) | 0] = 0 + gain * s2;
+    channel[(n + 3) | 0] = 0 + gain * s3;
+  }
 }
 
 /** The source at `position`, linear between samples; past the last the line through the last two. */

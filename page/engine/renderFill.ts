@@ -102,6 +102,8 @@ export interface RenderShare {
   readonly slices: SliceStore;
   /** The bar faded out before a fill start (`mixBar`'s frames), by fill start, frames, channels. */
   readonly fadedBars: Map<string, Float32Array[]>;
+  /** The channels `mixFillPart` mixes in, 0 outside the frames from..to − 1 it wrote last. */
+  scratch?: { channels: Float32Array[]; from: number; to: number };
 }
 
 /** An empty share for the renders of one bar buffer. */
@@ -109,28 +111,45 @@ export function makeRenderShare(): RenderShare {
   return { slices: new Map(), fadedBars: new Map() };
 }
 
-/**
- * Plays the bar through its fade-out before `fillStart` into `out`, copying the frames from
- * `share` when a render of the same bar, fill start and shape made them already.
- * Returns the frame after the last one written.
- */
-function mixSharedBar(
-  out: Float32Array[],
+/** The bar faded before `fillStart` (`mixBar`'s frames of a `frames`-long render), made once. */
+function fadedBarOf(
   bar: AudioData,
   fillStart: number,
-  share: RenderShare | undefined,
-): number {
-  if (!share) return mixBar(out, bar, fillStart);
-  const key = `${fillStart}:${out[0].length}:${out.length}`;
+  frames: number,
+  count: number,
+  share: RenderShare,
+): Float32Array[] {
+  const key = `${fillStart}:${frames}:${count}`;
   let faded = share.fadedBars.get(key);
   if (!faded) {
-    const { end } = barFade(bar, fillStart, out[0].length);
-    faded = out.map(() => new Float32Array(end));
+    const { end } = barFade(bar, fillStart, frames);
+    faded = Array.from({ length: count }, () => new Float32Array(end));
     mixBar(faded, bar, fillStart);
     share.fadedBars.set(key, faded);
   }
-  out.forEach((channel, g) => channel.set(faded[g]));
-  return faded[0].length;
+  return faded;
+}
+
+/**
+ * Mixes the fill's steps into `channels`, whose frames from `soundEnd` on hold nothing yet.
+ * Returns the new `soundEnd`: the frame after the last one written.
+ */
+function mixSteps(
+  channels: Float32Array[],
+  bar: AudioData,
+  plan: FillRender,
+  share: RenderShare | undefined,
+  soundEnd: number,
+): number {
+  const rate = bar.sampleRate;
+  const sliceAudioOf = makeSliceCache(bar, channels.length, share?.slices);
+  for (const step of plan.hits) {
+    const audio = sliceAudioOf(step.slice, step.reverse);
+    // Every write so far lies before `soundEnd`: the frames from there on are still 0.
+    const end = mixStep(channels, audio, step, plan.fillStart + step.at, rate, soundEnd);
+    soundEnd = Math.max(soundEnd, end);
+  }
+  return soundEnd;
 }
 
 /** Largest |sample| of every channel over from..soundEnd − 1. */
@@ -189,15 +208,62 @@ export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare)
   const count = Math.min(2, bar.numberOfChannels);
   const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
   const channels = Array.from({ length: count }, () => new Float32Array(frames));
-  let soundEnd = plan.fillStart > 0 ? mixSharedBar(channels, bar, plan.fillStart, share) : 0;
-  const sliceAudioOf = makeSliceCache(bar, count, share?.slices);
-  for (const step of plan.hits) {
-    const audio = sliceAudioOf(step.slice, step.reverse);
-    // Every write so far lies before `soundEnd`: the frames from there on are still 0.
-    const end = mixStep(channels, audio, step, plan.fillStart + step.at, rate, soundEnd);
-    soundEnd = Math.max(soundEnd, end);
+  let soundEnd = 0;
+  if (plan.fillStart > 0 && share) {
+    const faded = fadedBarOf(bar, plan.fillStart, frames, count, share);
+    channels.forEach((channel, g) => channel.set(faded[g]));
+    soundEnd = faded[0].length;
+  } else if (plan.fillStart > 0) {
+    soundEnd = mixBar(channels, bar, plan.fillStart);
   }
+  soundEnd = mixSteps(channels, bar, plan, share, soundEnd);
   return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
+}
+
+/** `mixUnheld`'s mix from frame `from` on, in a share's scratch channels. */
+export interface FillPartMix extends UnheldMix {
+  /** The first frame mixed: the fill's first frame, or an earlier step's. */
+  from: number;
+  /** The bar faded before the fill: frames 0..`from` − 1 of the mix (none for a whole-bar fill). */
+  fadedBar: Float32Array[];
+}
+
+/**
+ * The part of `mixUnheld`'s mix that differs between the fills of one bar: the frames from the
+ * fill's first frame (⌊fillStart × r⌋, or an earlier step's) on, mixed in `share`'s scratch
+ * channels (all of the mix's length; frames before `from` are not written). Before it the mix is
+ * `fadedBar`. The channels hold the part until the next call with the same share.
+ */
+export function mixFillPart(bar: AudioData, plan: FillRender, share: RenderShare): FillPartMix {
+  const rate = bar.sampleRate;
+  const count = Math.min(2, bar.numberOfChannels);
+  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+  const channels = clearedScratch(share, count, frames);
+  let from = Math.max(0, Math.floor(plan.fillStart * rate));
+  for (const step of plan.hits) {
+    from = Math.min(from, Math.max(0, Math.ceil((plan.fillStart + step.at) * rate)));
+  }
+  let fadedBar: Float32Array[] = [];
+  let soundEnd = 0;
+  if (plan.fillStart > 0) {
+    fadedBar = fadedBarOf(bar, plan.fillStart, frames, count, share);
+    soundEnd = fadedBar[0].length;
+    if (from < soundEnd)
+      channels.forEach((channel, g) => channel.set(fadedBar[g].subarray(from), from));
+  }
+  soundEnd = mixSteps(channels, bar, plan, share, soundEnd);
+  share.scratch = { channels, from, to: soundEnd };
+  return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd, from, fadedBar };
+}
+
+/** The share's scratch channels for a mix of this shape, all 0 (the last part cleared). */
+function clearedScratch(share: RenderShare, count: number, frames: number): Float32Array[] {
+  const scratch = share.scratch;
+  if (!scratch || scratch.channels.length !== count || scratch.channels[0].length !== frames) {
+    return Array.from({ length: count }, () => new Float32Array(frames));
+  }
+  for (const channel of scratch.channels) channel.fill(0, scratch.from, scratch.to);
+  return scratch.channels;
 }
 
 /**
