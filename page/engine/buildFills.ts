@@ -75,7 +75,9 @@ function buildInParts(bar: AudioData, phrase: FillRender, share: RenderShare): B
     holdFrom - pictureFrom,
     soundEnd - pictureFrom,
   );
-  const part = channels.map((channel) => channel.slice(from, Math.max(from, soundEnd)));
+  const part = channels.map(
+    (channel) => new Float32Array(channel.subarray(from, Math.max(from, soundEnd))),
+  );
   const final = finalPassOf({
     sampleRate: rate,
     length,
