@@ -26,9 +26,9 @@ export function rateAt(step: FillStep, startSec: number, quantumSec: number): nu
 /**
  * Adds one step's slice, started at `startSec`, resampled by its rate, times its gain, into `out`
  * (one or two channels; output channel c reads slice channel min(c, slice channels − 1)).
- * Frames from `clearFrom` on hold nothing yet: there the sum 0 + value is stored without reading
- * the frame first. Returns the frame after the last one written (0 when the step starts past
- * the end).
+ * Frames from `clearFrom` on hold nothing yet (+0): where the step plays whole frames at rate 1,
+ * the sum 0 + value is stored there without reading the frame first. Returns the frame after the
+ * last one written (0 when the step starts past the end).
  */
 export function mixStep(
   out: Float32Array[],
@@ -86,10 +86,8 @@ export function mixStep(
     }
     // Up to the last pair of samples no extrapolation is needed; the position past it is handled
     // one frame at a time below.
-    const addEnd = Math.min(stretchEnd, clearFrom) | 0;
     readAt[0] = position;
-    n = interpolate(left, right, sourceLeft, sourceRight, n, addEnd, speed, gain, false);
-    n = interpolate(left, right, sourceLeft, sourceRight, n, stretchEnd, speed, gain, true);
+    n = interpolate(left, right, sourceLeft, sourceRight, n, stretchEnd, speed, gain);
     position = readAt[0];
     if (n < stretchEnd && position < length) {
       left[n] += gain * sampleAt(sourceLeft, position);
@@ -108,11 +106,10 @@ export function mixStep(
 const readAt = new Float64Array(1);
 
 /**
- * Reads the slice from `readAt[0]` on, `speed` samples per frame, linear between samples, while
- * the position is before the last pair of samples, into frames from..to − 1 of the channels
- * (`right` may be absent), times `gain`: added, or with `store` stored as 0 + value into frames
- * that hold nothing yet. Positions are never negative, so `| 0` is the floor. Returns the frame
- * after the last one written and leaves the next position in `readAt[0]`.
+ * Adds the slice read from `readAt[0]` on, `speed` samples per frame, linear between samples,
+ * while the position is before the last pair of samples, into frames from..to − 1 of the channels
+ * (`right` may be absent), times `gain`. Positions are never negative, so `| 0` is the floor.
+ * Returns the frame after the last one written and leaves the next position in `readAt[0]`.
  */
 function interpolate(
   left: Float32Array,
@@ -123,10 +120,9 @@ function interpolate(
   to: number,
   speed: number,
   gain: number,
-  store: boolean,
 ): number {
   let n = right
-    ? interpolatePairs(left, right, sourceLeft, sourceRight, from, to, speed, gain, store)
+    ? interpolatePairs(left, right, sourceLeft, sourceRight, from, to, speed, gain)
     : from;
   const lastPair = sourceLeft.length - 1;
   let position = readAt[0];
@@ -134,10 +130,10 @@ function interpolate(
     const i = position | 0;
     const weight = position - i;
     const a = sourceLeft[i];
-    left[n] = (store ? 0 : left[n]) + gain * (a + weight * (sourceLeft[i + 1] - a));
+    left[n] += gain * (a + weight * (sourceLeft[i + 1] - a));
     if (right) {
       const b = sourceRight[i];
-      right[n] = (store ? 0 : right[n]) + gain * (b + weight * (sourceRight[i + 1] - b));
+      right[n] += gain * (b + weight * (sourceRight[i + 1] - b));
     }
     position += speed;
   }
@@ -146,28 +142,11 @@ function interpolate(
 }
 
 /**
- * `interpolate` on two channels two frames per step, all samples read before any frame is
- * written, so that each array is checked once per step. Stops where fewer than two frames are
+ * `interpolate` on two channels two frames per step, all samples and frames read before any frame
+ * is written, so that each array is checked once per step. Stops where fewer than two frames are
  * left or the second position reaches the last pair of samples.
  */
 function interpolatePairs(
-  left: Float32Array,
-  right: Float32Array,
-  sourceLeft: Float32Array,
-  sourceRight: Float32Array,
-  from: number,
-  to: number,
-  speed: number,
-  gain: number,
-  store: boolean,
-): number {
-  return store
-    ? storeInterpolatedPairs(left, right, sourceLeft, sourceRight, from, to, speed, gain)
-    : addInterpolatedPairs(left, right, sourceLeft, sourceRight, from, to, speed, gain);
-}
-
-/** `interpolatePairs` adding. */
-function addInterpolatedPairs(
   left: Float32Array,
   right: Float32Array,
   sourceLeft: Float32Array,
@@ -201,43 +180,6 @@ function addInterpolatedPairs(
     left[m] = nextLeftSum + gain * (b + (next - j) * (b1 - b));
     right[n] = rightSum + gain * (c + (position - i) * (c1 - c));
     right[m] = nextRightSum + gain * (d + (next - j) * (d1 - d));
-    position = next + speed;
-  }
-  readAt[0] = position;
-  return n;
-}
-
-/** `interpolatePairs` storing 0 + value into frames that hold nothing yet. */
-function storeInterpolatedPairs(
-  left: Float32Array,
-  right: Float32Array,
-  sourceLeft: Float32Array,
-  sourceRight: Float32Array,
-  from: number,
-  to: number,
-  speed: number,
-  gain: number,
-): number {
-  const lastPair = sourceLeft.length - 1;
-  let position = readAt[0];
-  let n = from;
-  for (; n + 1 < to && position + speed < lastPair; n = (n + 2) | 0) {
-    const next = position + speed;
-    const i = position | 0;
-    const j = next | 0;
-    const m = (n + 1) | 0;
-    const a = sourceLeft[i];
-    const a1 = sourceLeft[(i + 1) | 0];
-    const b = sourceLeft[j];
-    const b1 = sourceLeft[(j + 1) | 0];
-    const c = sourceRight[i];
-    const c1 = sourceRight[(i + 1) | 0];
-    const d = sourceRight[j];
-    const d1 = sourceRight[(j + 1) | 0];
-    left[n] = 0 + gain * (a + (position - i) * (a1 - a));
-    left[m] = 0 + gain * (b + (next - j) * (b1 - b));
-    right[n] = 0 + gain * (c + (position - i) * (c1 - c));
-    right[m] = 0 + gain * (d + (next - j) * (d1 - d));
     position = next + speed;
   }
   readAt[0] = position;

@@ -177,12 +177,7 @@ function streamColumns(
     const to = columnTo(c, frames, columns);
     if (from >= silentFrom && run[STATE] === 0) break;
     const soundTo = Math.max(from, Math.min(to, silentFrom)) | 0;
-    const pairsTo = from + ((soundTo - from) & ~1);
-    run[PEAK] = 0;
-    run[ENERGY] = 0;
-    run[LOW_ENERGY] = 0;
-    soundingPairs(first, second, from, pairsTo, alpha, run);
-    soundingFrames(first, second, pairsTo, soundTo, alpha, run);
+    soundingFrames(first, second, from, soundTo, alpha, run);
     silentFrames(soundTo, to, alpha, run);
     stats.set(c, run[PEAK], run[ENERGY], run[LOW_ENERGY]);
   }
@@ -190,10 +185,11 @@ function streamColumns(
 }
 
 /**
- * Frames from..to − 1 of a column of two channels: moves the column's peak and energies in `run`
- * on, and its low-pass state and largest level. Magnitudes are compared against the peaks and the
- * state against the floor: tests on the sign would be branches that audio mispredicts at every
- * other sample.
+ * One column's frames from..to − 1 of two channels: sets the column's peak and energies in `run`
+ * and moves its low-pass state and largest level on. Two frames per step, worked on one after the
+ * other: each array is then checked once per two frames. Magnitudes are compared against the peaks
+ * and the state against the floor: tests on the sign would be branches that audio mispredicts at
+ * every other sample.
  */
 function soundingFrames(
   first: Float32Array,
@@ -205,10 +201,10 @@ function soundingFrames(
 ): void {
   let state = run[STATE];
   let highest = run[HIGHEST];
-  let peak = run[PEAK];
-  let energy = run[ENERGY];
-  let lowEnergy = run[LOW_ENERGY];
-  for (let n = from; n < to; n++) {
+  let peak = 0;
+  let energy = 0;
+  let lowEnergy = 0;
+  for (let n = from; n < to; n = (n + 2) | 0) {
     const x = first[n];
     const y = second[n];
     const levelX = Math.abs(x);
@@ -223,52 +219,15 @@ function soundingFrames(
     if (level > peak) peak = level;
     energy += mono * mono;
     lowEnergy += state * state;
-  }
-  run[STATE] = state;
-  run[HIGHEST] = highest;
-  run[PEAK] = peak;
-  run[ENERGY] = energy;
-  run[LOW_ENERGY] = lowEnergy;
-}
-
-/**
- * `soundingFrames` two frames per step, both read before either is worked on, so that each array
- * is checked once per step; the frames are still worked on one after the other. to − from is even.
- */
-function soundingPairs(
-  first: Float32Array,
-  second: Float32Array,
-  from: number,
-  to: number,
-  alpha: number,
-  run: Float64Array,
-): void {
-  let state = run[STATE];
-  let highest = run[HIGHEST];
-  let peak = run[PEAK];
-  let energy = run[ENERGY];
-  let lowEnergy = run[LOW_ENERGY];
-  for (let n = from; n < to; n = (n + 2) | 0) {
-    const x = first[n];
-    const nextX = first[(n + 1) | 0];
-    const y = second[n];
-    const nextY = second[(n + 1) | 0];
-    const levelX = Math.abs(x);
-    const levelY = Math.abs(y);
+    const m = (n + 1) | 0;
+    if (m === to) break;
+    const nextX = first[m];
+    const nextY = second[m];
     const nextLevelX = Math.abs(nextX);
     const nextLevelY = Math.abs(nextY);
-    if (levelX > highest) highest = levelX;
-    if (levelY > highest) highest = levelY;
     if (nextLevelX > highest) highest = nextLevelX;
     if (nextLevelY > highest) highest = nextLevelY;
-    const mono = (x + y) * 0.5;
     const nextMono = (nextX + nextY) * 0.5;
-    state += alpha * (mono - state);
-    if (Math.abs(state) < 1e-150) state = 0;
-    const level = Math.abs(mono);
-    if (level > peak) peak = level;
-    energy += mono * mono;
-    lowEnergy += state * state;
     state += alpha * (nextMono - state);
     if (Math.abs(state) < 1e-150) state = 0;
     const nextLevel = Math.abs(nextMono);
