@@ -10,23 +10,24 @@ import { makeSlices } from "./fillSteps.ts";
 import type { BuiltFill, FillRender, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
-import { finalPassOf } from "./finalPass.ts";
+import { finalPassOnRead } from "./finalPass.ts";
 import {
   makeRenderShare,
+  mixFill,
   mixFillPart,
   mixUnheld,
   scaleToCeiling,
   type RenderShare,
 } from "./renderFill.ts";
-import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
+import { FILL_WAVE_COLUMNS, summarizeSounding, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
 export const LIBRARY_BATCH_SIZE = 12;
 
 /**
  * One fill planned and rendered on the bar, with the pad's 64-column picture of the fill.
- * `share` holds parts for the other fills of the same bar; with it, the final pass is kept in
- * parts and assembled when it is first read.
+ * `share` holds parts for the other fills of the same bar; with it, the final pass is rendered
+ * when it is first read.
  */
 export function buildFill(
   bar: AudioData,
@@ -35,7 +36,7 @@ export function buildFill(
   share?: RenderShare,
 ): BuiltFill {
   const phrase = planFill(analysis, spec, bar);
-  return share ? buildInParts(bar, phrase, share) : buildWhole(bar, phrase);
+  return share ? buildShared(bar, phrase, share) : buildWhole(bar, phrase);
 }
 
 /** A planned fill rendered whole, its peak held, and pictured. */
@@ -56,37 +57,21 @@ function buildWhole(bar: AudioData, phrase: FillRender): BuiltFill {
 }
 
 /**
- * A planned fill mixed in the share's scratch channels, pictured there, and kept as the part of
- * its final pass that differs from the bar's other fills (see `finalPassOf`).
+ * A planned fill mixed in the share's scratch channels and pictured there; its final pass is
+ * rendered again, from the share's parts, when it is first read (see `finalPassOnRead`).
  */
-function buildInParts(bar: AudioData, phrase: FillRender, share: RenderShare): BuiltFill {
+function buildShared(bar: AudioData, phrase: FillRender, share: RenderShare): BuiltFill {
   const rate = bar.sampleRate;
-  const { channels, holdFrom, soundEnd, from, fadedBar } = mixFillPart(bar, phrase, share);
-  const length = channels[0].length;
+  const { channels, soundEnd } = mixFillPart(bar, phrase, share);
   // The frames `cutView` gives of a whole pass from the fill's start: ⌊fillStart × r⌋ to the end.
   const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * rate));
   const pictured = makeAudioData(
     channels.map((channel) => channel.subarray(pictureFrom)),
     rate,
   );
-  const { summary: fillWave, peak } = summarizeWaveAndPeak(
-    pictured,
-    FILL_WAVE_COLUMNS,
-    holdFrom - pictureFrom,
-    soundEnd - pictureFrom,
-  );
-  const part = channels.map(
-    (channel) => new Float32Array(channel.subarray(from, Math.max(from, soundEnd))),
-  );
-  const final = finalPassOf({
-    sampleRate: rate,
-    length,
-    fadedBar,
-    partFrom: from,
-    part,
-    holdFrom,
-    peak,
-  });
+  const fillWave = summarizeSounding(pictured, FILL_WAVE_COLUMNS, soundEnd - pictureFrom);
+  const shape = { sampleRate: rate, length: channels[0].length, numberOfChannels: channels.length };
+  const final = finalPassOnRead(shape, () => mixFill(bar, phrase, share));
   return { id: phrase.style.id, phrase, final, fillWave };
 }
 
@@ -134,7 +119,7 @@ export async function buildLibrary(
     if (options.isStale()) return null;
     const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
     built.push(
-      ...batch.map((spec) => buildInParts(bar, planFill(analysis, spec, bar, slices), share)),
+      ...batch.map((spec) => buildShared(bar, planFill(analysis, spec, bar, slices), share)),
     );
     if (options.isStale()) return null;
     options.onBatch([...built]);

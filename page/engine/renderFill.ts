@@ -220,21 +220,13 @@ export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare)
   return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
 }
 
-/** `mixUnheld`'s mix from frame `from` on, in a share's scratch channels. */
-export interface FillPartMix extends UnheldMix {
-  /** The first frame mixed: the fill's first frame, or an earlier step's. */
-  from: number;
-  /** The bar faded before the fill: frames 0..`from` − 1 of the mix (none for a whole-bar fill). */
-  fadedBar: Float32Array[];
-}
-
 /**
- * The part of `mixUnheld`'s mix that differs between the fills of one bar: the frames from the
- * fill's first frame (⌊fillStart × r⌋, or an earlier step's) on, mixed in `share`'s scratch
- * channels (all of the mix's length; frames before `from` are not written). Before it the mix is
- * `fadedBar`. The channels hold the part until the next call with the same share.
+ * `mixUnheld`'s mix in `share`'s scratch channels, for a look at it (the fill's picture and
+ * peak): the frames from the fill's first frame (⌊fillStart × r⌋, or an earlier step's) on are
+ * mixed; the frames before it are left 0 rather than given the faded bar. The channels hold the
+ * mix until the next call with the same share.
  */
-export function mixFillPart(bar: AudioData, plan: FillRender, share: RenderShare): FillPartMix {
+export function mixFillPart(bar: AudioData, plan: FillRender, share: RenderShare): UnheldMix {
   const rate = bar.sampleRate;
   const count = Math.min(2, bar.numberOfChannels);
   const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
@@ -243,17 +235,16 @@ export function mixFillPart(bar: AudioData, plan: FillRender, share: RenderShare
   for (const step of plan.hits) {
     from = Math.min(from, Math.max(0, Math.ceil((plan.fillStart + step.at) * rate)));
   }
-  let fadedBar: Float32Array[] = [];
   let soundEnd = 0;
   if (plan.fillStart > 0) {
-    fadedBar = fadedBarOf(bar, plan.fillStart, frames, count, share);
-    soundEnd = fadedBar[0].length;
+    const faded = fadedBarOf(bar, plan.fillStart, frames, count, share);
+    soundEnd = faded[0].length;
     if (from < soundEnd)
-      channels.forEach((channel, g) => channel.set(fadedBar[g].subarray(from), from));
+      channels.forEach((channel, g) => channel.set(faded[g].subarray(from), from));
   }
   soundEnd = mixSteps(channels, bar, plan, share, soundEnd);
   share.scratch = { channels, from, to: soundEnd };
-  return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd, from, fadedBar };
+  return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
 }
 
 /** The share's scratch channels for a mix of this shape, all 0 (the last part cleared). */

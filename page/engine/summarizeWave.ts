@@ -33,14 +33,24 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
     seconds === undefined
       ? buffer.length
       : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
-  return summarizeFrames(buffer, columns, frames).summary;
+  return summarizeFrames(buffer, columns, frames);
 }
 
 /**
- * The summary of the whole buffer (as `summarizeWave`) and the largest |sample| of any channel
- * from frame `peakFrom` on, found in the same pass where the buffer allows. Frames from
- * `silentFrom` on must be 0 in every channel: the pass stops reading there once the low-pass has
- * settled to 0, since the rest adds nothing to any column.
+ * The summary of the whole buffer (as `summarizeWave`) where frames from `silentFrom` on are 0 in
+ * every channel: the pass stops reading there once the low-pass has settled to 0, since the rest
+ * adds nothing to any column.
+ */
+export function summarizeSounding(
+  buffer: AudioData,
+  columns: number,
+  silentFrom: number,
+): WaveSummary {
+  return summarizeFrames(buffer, columns, buffer.length, silentFrom);
+}
+
+/**
+ * `summarizeSounding`, and the largest |sample| of any channel from frame `peakFrom` on.
  */
 export function summarizeWaveAndPeak(
   buffer: AudioData,
@@ -48,17 +58,13 @@ export function summarizeWaveAndPeak(
   peakFrom: number,
   silentFrom = buffer.length,
 ): { summary: WaveSummary; peak: number } {
-  const { summary, extremes } = summarizeFrames(buffer, columns, buffer.length, silentFrom);
   const channels = Array.from({ length: buffer.numberOfChannels }, (_, c) =>
     buffer.getChannelData(c),
   );
-  // The pass saw every sounding frame: rescan only when frames before `peakFrom` may hold its
-  // peak.
-  const peak =
-    extremes === undefined || peakLevelOf(channels, 0, peakFrom) >= extremes
-      ? peakLevelOf(channels, peakFrom, Math.min(buffer.length, silentFrom))
-      : extremes;
-  return { summary, peak };
+  return {
+    summary: summarizeSounding(buffer, columns, silentFrom),
+    peak: peakLevelOf(channels, peakFrom, Math.min(buffer.length, silentFrom)),
+  };
 }
 
 /** Largest |sample| of the channels over from..to − 1. */
@@ -75,16 +81,13 @@ function peakLevelOf(channels: Float32Array[], from: number, to: number): number
   return peak;
 }
 
-/**
- * The summary of the first `frames` frames, with the largest |sample| of any channel over them
- * when the columns were read in one pass straight from one or two channels.
- */
+/** The summary of the first `frames` frames; frames from `silentFrom` on are 0. */
 function summarizeFrames(
   buffer: AudioData,
   columns: number,
   frames: number,
   silentFrom = frames,
-): { summary: WaveSummary; extremes?: number } {
+): WaveSummary {
   const dt = 1 / buffer.sampleRate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
   const stats = new ColumnStats(columns);
@@ -92,12 +95,12 @@ function summarizeFrames(
     // One channel is its own mean: (x + x) × 0.5 is x exactly.
     const first = buffer.getChannelData(0);
     const second = buffer.getChannelData(buffer.numberOfChannels - 1);
-    const extremes = streamColumns(stats, first, second, frames, Math.max(0, silentFrom), alpha);
-    return { summary: stats.summary(), extremes };
+    streamColumns(stats, first, second, frames, Math.max(0, silentFrom), alpha);
+  } else {
+    const mono = monoMix(buffer, frames);
+    arrayColumns(stats, mono, lowPass(mono, alpha), frames);
   }
-  const mono = monoMix(buffer, frames);
-  arrayColumns(stats, mono, lowPass(mono, alpha), frames);
-  return { summary: stats.summary() };
+  return stats.summary();
 }
 
 /** Per column, the peak of |mono| and the energies of mono and of its low-passed version. */
@@ -148,16 +151,14 @@ function columnTo(c: number, frames: number, columns: number): number {
 
 /** Slots of a streamed summary's running values (see `streamColumns`). */
 const STATE = 0;
-const HIGHEST = 1;
-const PEAK = 2;
-const ENERGY = 3;
-const LOW_ENERGY = 4;
+const PEAK = 1;
+const ENERGY = 2;
+const LOW_ENERGY = 3;
 
 /**
  * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
  * frame per column every frame belongs to exactly one column, in order. Frames from `silentFrom`
  * on are 0: once the low-pass state has also reached 0 they add nothing, and the pass ends.
- * Returns the largest |sample| of either channel.
  */
 function streamColumns(
   stats: ColumnStats,
@@ -166,12 +167,12 @@ function streamColumns(
   frames: number,
   silentFrom: number,
   alpha: number,
-): number {
+): void {
   const { columns } = stats;
-  // The low-pass state and the largest level so far, then each column's peak and energies. The
-  // loops over frames are functions of their own that hold these in locals: in one function with
-  // the column loop the compiler keeps them boxed and checks them at every frame.
-  const run = new Float64Array(5);
+  // The low-pass state, then each column's peak and energies. The loops over frames are functions
+  // of their own that hold these in locals: in one function with the column loop the compiler
+  // keeps them boxed and checks them at every frame.
+  const run = new Float64Array(4);
   for (let c = 0; c < columns; c++) {
     const from = columnFrom(c, frames, columns);
     const to = columnTo(c, frames, columns);
@@ -181,15 +182,14 @@ function streamColumns(
     silentFrames(soundTo, to, alpha, run);
     stats.set(c, run[PEAK], run[ENERGY], run[LOW_ENERGY]);
   }
-  return run[HIGHEST];
 }
 
 /**
  * One column's frames from..to − 1 of two channels: sets the column's peak and energies in `run`
- * and moves its low-pass state and largest level on. Two frames per step, worked on one after the
- * other: each array is then checked once per two frames. Magnitudes are compared against the peaks
- * and the state against the floor: tests on the sign would be branches that audio mispredicts at
- * every other sample.
+ * and moves its low-pass state on. Two frames per step, worked on one after the other: each array
+ * is then checked once per two frames. Magnitudes are compared against the peak and the state
+ * against the floor: tests on the sign would be branches that audio mispredicts at every other
+ * sample.
  */
 function soundingFrames(
   first: Float32Array,
@@ -200,18 +200,11 @@ function soundingFrames(
   run: Float64Array,
 ): void {
   let state = run[STATE];
-  let highest = run[HIGHEST];
   let peak = 0;
   let energy = 0;
   let lowEnergy = 0;
   for (let n = from; n < to; n = (n + 2) | 0) {
-    const x = first[n];
-    const y = second[n];
-    const levelX = Math.abs(x);
-    const levelY = Math.abs(y);
-    if (levelX > highest) highest = levelX;
-    if (levelY > highest) highest = levelY;
-    const mono = (x + y) * 0.5;
+    const mono = (first[n] + second[n]) * 0.5;
     state += alpha * (mono - state);
     // `STATE_FLOOR` written out: the module's constant would be fetched and unboxed every frame.
     if (Math.abs(state) < 1e-150) state = 0;
@@ -221,13 +214,7 @@ function soundingFrames(
     lowEnergy += state * state;
     const m = (n + 1) | 0;
     if (m === to) break;
-    const nextX = first[m];
-    const nextY = second[m];
-    const nextLevelX = Math.abs(nextX);
-    const nextLevelY = Math.abs(nextY);
-    if (nextLevelX > highest) highest = nextLevelX;
-    if (nextLevelY > highest) highest = nextLevelY;
-    const nextMono = (nextX + nextY) * 0.5;
+    const nextMono = (first[m] + second[m]) * 0.5;
     state += alpha * (nextMono - state);
     if (Math.abs(state) < 1e-150) state = 0;
     const nextLevel = Math.abs(nextMono);
@@ -236,7 +223,6 @@ function soundingFrames(
     lowEnergy += state * state;
   }
   run[STATE] = state;
-  run[HIGHEST] = highest;
   run[PEAK] = peak;
   run[ENERGY] = energy;
   run[LOW_ENERGY] = lowEnergy;
