@@ -100,7 +100,8 @@ export interface LibraryBuildOptions {
 /**
  * Builds every fill on the bar in batches of 12, publishing after each batch. Resolves to all
  * renders, or to null when the run was abandoned (that batch is not published). A failure
- * rejects; the batches published before it stand.
+ * rejects; the batches published before it stand. Each fill's `final` is rendered when first
+ * read, from `bar`, which must stay as it is.
  */
 export async function buildLibrary(
   bar: AudioData,

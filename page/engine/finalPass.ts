@@ -2,7 +2,8 @@
  * A built fill's final pass rendered when it is first read. A library build renders every fill
  * of the bar to picture it, yet the page reads the final pass of only the selected and the
  * auditioned ones: keeping all of them would hold about a megabyte of audio per fill. The render
- * is deterministic, so the pass read later is exactly the one the build would have kept.
+ * is deterministic, so the pass read later is exactly the one the build would have kept, as long
+ * as the bar buffer it reads is not changed in between (the page never changes one).
  */
 import type { AudioData } from "./audioData.ts";
 
