@@ -74,11 +74,11 @@ export function mixStep(
       const shift = (position | 0) - n;
       const end = n + count;
       const addEnd = Math.min(end, Math.max(n, clearFrom)) | 0;
-      addScaled(left, sourceLeft, n, addEnd, shift, gain);
-      storeScaled(left, sourceLeft, addEnd, end, shift, gain);
+      scaleInto(left, sourceLeft, n, addEnd, shift, gain, false);
+      scaleInto(left, sourceLeft, addEnd, end, shift, gain, true);
       if (right) {
-        addScaled(right, sourceRight, n, addEnd, shift, gain);
-        storeScaled(right, sourceRight, addEnd, end, shift, gain);
+        scaleInto(right, sourceRight, n, addEnd, shift, gain, false);
+        scaleInto(right, sourceRight, addEnd, end, shift, gain, true);
       }
       n += count;
       position += count;
@@ -186,24 +186,32 @@ function interpolatePairs(
   return n;
 }
 
-/** Adds source[n + shift] × gain to channel[n] for n = from..to − 1. */
-function addScaled(
+/**
+ * Adds source[n + shift] × gain to channel[n] for n = from..to − 1, or with `store` stores
+ * 0 + source[n + shift] × gain there: the sum an add makes in a frame that holds nothing yet
+ * (+0, also where the product is −0), without reading the frame.
+ */
+function scaleInto(
   channel: Float32Array,
   source: Float32Array,
   from: number,
   to: number,
   shift: number,
   gain: number,
+  store: boolean,
 ): void {
   const quadsTo = from + ((to - from) & ~3);
-  addScaledQuads(channel, source, from, quadsTo, shift, gain);
-  for (let n = quadsTo; n < to; n++) channel[n] += gain * source[n + shift];
+  if (store) storeScaledQuads(channel, source, from, quadsTo, shift, gain);
+  else addScaledQuads(channel, source, from, quadsTo, shift, gain);
+  for (let n = quadsTo; n < to; n++) {
+    channel[n] = (store ? 0 : channel[n]) + gain * source[n + shift];
+  }
 }
 
 /**
- * `addScaled` four frames at a time, each read before any is written, with wrapping integer
- * indices: the compiler then checks each array once per four frames instead of at every frame.
- * to − from is a multiple of 4.
+ * `scaleInto` adding, four frames at a time, each read before any is written, with wrapping
+ * integer indices: the compiler then checks each array once per four frames instead of at every
+ * frame. to − from is a multiple of 4.
  */
 function addScaledQuads(
   channel: Float32Array,
@@ -231,23 +239,10 @@ function addScaledQuads(
 }
 
 /**
- * Stores 0 + source[n + shift] × gain into channel[n] for n = from..to − 1: the sum an add makes
- * in a frame that holds nothing yet (+0, also where the product is −0).
+ * `scaleInto` storing, four frames at a time (see `addScaledQuads`); to − from is a multiple of 4.
+ * A loop of its own rather than a flag in one loop: skipping the reads of untouched frames pays
+ * only where the loop does nothing else.
  */
-function storeScaled(
-  channel: Float32Array,
-  source: Float32Array,
-  from: number,
-  to: number,
-  shift: number,
-  gain: number,
-): void {
-  const quadsTo = from + ((to - from) & ~3);
-  storeScaledQuads(channel, source, from, quadsTo, shift, gain);
-  for (let n = quadsTo; n < to; n++) channel[n] = 0 + gain * source[n + shift];
-}
-
-/** `storeScaled` four frames at a time (see `addScaledQuads`); to − from is a multiple of 4. */
 function storeScaledQuads(
   channel: Float32Array,
   source: Float32Array,
