@@ -33,7 +33,8 @@ for (const bars of [1, 4]) {
       assemblePhrase(loop.audio, built.final, built.phrase);
     });
 
-    // As the page builds it: batches of 12, slice audio shared, no pause between batches.
+    // As the page builds it: batches of 12, one share of slices and parts, no pause between
+    // batches; each fill's final pass is left unread.
     bench(
       "whole library: 90 fills planned, rendered and summarised",
       async () => {
