@@ -2,6 +2,7 @@
  * The two-bar phrase the user auditions and exports: the bar once (pass 1), then the rendered
  * bar-with-fill (pass 2), each copy faded at its cuts with lengths chosen from its own audio.
  */
+import { addScaled } from "./addScaled.ts";
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeInLength, fadeOutLength } from "./cutFades.ts";
 import type { FillRender } from "./fillTypes.ts";
@@ -48,7 +49,8 @@ export function cutView(buffer: AudioData, fromSec: number, toSec: number): Audi
 
 /**
  * Adds `count` frames of `source` at `at` into `out`, faded in and out with raised-cosine fades
- * whose lengths come from the source channel itself (at most half the copy each).
+ * whose lengths come from the source channel itself (at most half the copy each). Frames of `out`
+ * from `clearFrom` on hold nothing yet.
  */
 function addFaded(
   out: Float32Array,
@@ -56,6 +58,7 @@ function addFaded(
   at: number,
   count: number,
   rate: number,
+  clearFrom: number,
 ): void {
   if (count <= 0) return;
   const fadeIn = Math.min(Math.round(fadeInLength(source, rate) * rate), Math.floor(count / 2));
@@ -67,8 +70,11 @@ function addFaded(
   for (let m = 0; m < fadeIn; m++) {
     out[at + m] += source[m] * (0.5 - 0.5 * Math.cos((Math.PI * m) / fadeIn));
   }
+  // The middle unfaded: × 1 is exact, so these are the plain sums.
   const fadeOutFrom = count - fadeOut;
-  for (let m = fadeIn; m < fadeOutFrom; m++) out[at + m] += source[m];
+  const addTo = Math.min(at + fadeOutFrom, Math.max(at + fadeIn, clearFrom));
+  addScaled(out, source, at + fadeIn, addTo, -at, 1, false);
+  addScaled(out, source, addTo, at + fadeOutFrom, -at, 1, true);
   for (let m = fadeOutFrom; m < count; m++) {
     out[at + m] += source[m] * (0.5 - 0.5 * Math.cos((Math.PI * (count - 1 - m)) / fadeOut));
   }
@@ -89,8 +95,8 @@ export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRende
     const out = new Float32Array(length);
     const barChannel = bar.getChannelData(Math.min(g, bar.numberOfChannels - 1));
     const finalChannel = final.getChannelData(Math.min(g, final.numberOfChannels - 1));
-    addFaded(out, barChannel, 0, passOneCount, rate);
-    addFaded(out, finalChannel, passTwoAt, passTwoCount, rate);
+    addFaded(out, barChannel, 0, passOneCount, rate, 0);
+    addFaded(out, finalChannel, passTwoAt, passTwoCount, rate, Math.max(0, passOneCount));
     return out;
   });
   holdPeak(channels, 0);

@@ -5,6 +5,7 @@
  * linear interpolation between samples (extrapolated from the last two at the slice's end), the
  * rate as a 32-bit float, a glide evaluated once per 128-frame render quantum.
  */
+import { addScaled } from "./addScaled.ts";
 import type { FillStep } from "./fillTypes.ts";
 import type { SliceAudio } from "./sliceBuffers.ts";
 
@@ -74,11 +75,11 @@ export function mixStep(
       const shift = (position | 0) - n;
       const end = n + count;
       const addEnd = Math.min(end, Math.max(n, clearFrom)) | 0;
-      scaleInto(left, sourceLeft, n, addEnd, shift, gain, false);
-      scaleInto(left, sourceLeft, addEnd, end, shift, gain, true);
+      addScaled(left, sourceLeft, n, addEnd, shift, gain, false);
+      addScaled(left, sourceLeft, addEnd, end, shift, gain, true);
       if (right) {
-        scaleInto(right, sourceRight, n, addEnd, shift, gain, false);
-        scaleInto(right, sourceRight, addEnd, end, shift, gain, true);
+        addScaled(right, sourceRight, n, addEnd, shift, gain, false);
+        addScaled(right, sourceRight, addEnd, end, shift, gain, true);
       }
       n += count;
       position += count;
@@ -184,84 +185,6 @@ function interpolatePairs(
   }
   readAt[0] = position;
   return n;
-}
-
-/**
- * Adds source[n + shift] × gain to channel[n] for n = from..to − 1, or with `store` stores
- * 0 + source[n + shift] × gain there: the sum an add makes in a frame that holds nothing yet
- * (+0, also where the product is −0), without reading the frame.
- */
-function scaleInto(
-  channel: Float32Array,
-  source: Float32Array,
-  from: number,
-  to: number,
-  shift: number,
-  gain: number,
-  store: boolean,
-): void {
-  const quadsTo = from + ((to - from) & ~3);
-  if (store) storeScaledQuads(channel, source, from, quadsTo, shift, gain);
-  else addScaledQuads(channel, source, from, quadsTo, shift, gain);
-  for (let n = quadsTo; n < to; n++) {
-    channel[n] = (store ? 0 : channel[n]) + gain * source[n + shift];
-  }
-}
-
-/**
- * `scaleInto` adding, four frames at a time, each read before any is written, with wrapping
- * integer indices: the compiler then checks each array once per four frames instead of at every
- * frame. to − from is a multiple of 4.
- */
-function addScaledQuads(
-  channel: Float32Array,
-  source: Float32Array,
-  from: number,
-  to: number,
-  shift: number,
-  gain: number,
-): void {
-  for (let n = from; n < to; n = (n + 4) | 0) {
-    const i = (n + shift) | 0;
-    const s0 = source[i];
-    const s1 = source[(i + 1) | 0];
-    const s2 = source[(i + 2) | 0];
-    const s3 = source[(i + 3) | 0];
-    const c0 = channel[n];
-    const c1 = channel[(n + 1) | 0];
-    const c2 = channel[(n + 2) | 0];
-    const c3 = channel[(n + 3) | 0];
-    channel[n] = c0 + gain * s0;
-    channel[(n + 1) | 0] = c1 + gain * s1;
-    channel[(n + 2) | 0] = c2 + gain * s2;
-    channel[(n + 3) | 0] = c3 + gain * s3;
-  }
-}
-
-/**
- * `scaleInto` storing, four frames at a time (see `addScaledQuads`); to − from is a multiple of 4.
- * A loop of its own rather than a flag in one loop: skipping the reads of untouched frames pays
- * only where the loop does nothing else.
- */
-function storeScaledQuads(
-  channel: Float32Array,
-  source: Float32Array,
-  from: number,
-  to: number,
-  shift: number,
-  gain: number,
-): void {
-  for (let n = from; n < to; n = (n + 4) | 0) {
-    const i = (n + shift) | 0;
-    const s0 = source[i];
-    const s1 = source[(i + 1) | 0];
-    const s2 = source[(i + 2) | 0];
-    const s3 = source[(i + 3) | 0];
-    channel[n] = 0 + gain * s0;
-    channel[(n + 1) | 0] = 0 + gain * s1;
-    channel[(n + 2) | 0] = 0 + gain * s2;
-    channel[(n + 3) | 0] = 0 + gain * s3;
-  }
 }
 
 /** The source at `position`, linear between samples; past the last the line through the last two. */

@@ -4,6 +4,7 @@
  */
 import type { AudioData } from "./audioData.ts";
 import type { WaveSummary } from "./fillTypes.ts";
+import { peakLevel } from "./renderFill.ts";
 
 export const TONE_SPLIT_HZ = 400;
 /** Tones are spread between these percentiles of the columns. */
@@ -63,22 +64,8 @@ export function summarizeWaveAndPeak(
   );
   return {
     summary: summarizeSounding(buffer, columns, silentFrom),
-    peak: peakLevelOf(channels, peakFrom, Math.min(buffer.length, silentFrom)),
+    peak: peakLevel(channels, peakFrom, Math.min(buffer.length, silentFrom)),
   };
-}
-
-/** Largest |sample| of the channels over from..to − 1. */
-function peakLevelOf(channels: Float32Array[], from: number, to: number): number {
-  let peak = 0;
-  for (const channel of channels) {
-    const end = Math.min(to, channel.length);
-    for (let n = Math.max(0, from); n < end; n++) {
-      // |x| against the peak: a sign test per sample would be a branch that audio mispredicts.
-      const level = Math.abs(channel[n]);
-      if (level > peak) peak = level;
-    }
-  }
-  return peak;
 }
 
 /** The summary of the first `frames` frames; frames from `silentFrom` on are 0. */
