@@ -11,15 +11,16 @@ import type { BuiltFill, FillRender, FillSpec } from "./fillTypes.ts";
 import type { BarAnalysis } from "./hit.ts";
 import { planFill } from "./planFill.ts";
 import { finalPassOnRead } from "./finalPass.ts";
+import { pictureFill } from "./fillPicture.ts";
 import {
+  FINAL_TAIL_SEC,
   makeRenderShare,
   mixFill,
-  mixFillPart,
   mixUnheld,
   scaleToCeiling,
   type RenderShare,
 } from "./renderFill.ts";
-import { FILL_WAVE_COLUMNS, summarizeSounding, summarizeWaveAndPeak } from "./summarizeWave.ts";
+import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
 /** Fills rendered together before the results are published. */
 export const LIBRARY_BATCH_SIZE = 12;
@@ -57,20 +58,16 @@ function buildWhole(bar: AudioData, phrase: FillRender): BuiltFill {
 }
 
 /**
- * A planned fill mixed in the share's scratch channels and pictured there; its final pass is
- * rendered again, from the share's parts, when it is first read (see `finalPassOnRead`).
+ * A planned fill pictured from a one-channel mix of it (see `pictureFill`); its final pass is
+ * rendered from the share's parts when it is first read (see `finalPassOnRead`).
  */
 function buildShared(bar: AudioData, phrase: FillRender, share: RenderShare): BuiltFill {
-  const rate = bar.sampleRate;
-  const { channels, soundEnd } = mixFillPart(bar, phrase, share);
-  // The frames `cutView` gives of a whole pass from the fill's start: ⌊fillStart × r⌋ to the end.
-  const pictureFrom = Math.max(0, Math.floor(phrase.fillStart * rate));
-  const pictured = makeAudioData(
-    channels.map((channel) => channel.subarray(pictureFrom)),
-    rate,
-  );
-  const fillWave = summarizeSounding(pictured, FILL_WAVE_COLUMNS, soundEnd - pictureFrom);
-  const shape = { sampleRate: rate, length: channels[0].length, numberOfChannels: channels.length };
+  const fillWave = pictureFill(bar, phrase, share);
+  const shape = {
+    sampleRate: bar.sampleRate,
+    length: Math.ceil((phrase.unitSec + FINAL_TAIL_SEC) * bar.sampleRate),
+    numberOfChannels: Math.min(2, bar.numberOfChannels),
+  };
   const final = finalPassOnRead(shape, () => mixFill(bar, phrase, share));
   return { id: phrase.style.id, phrase, final, fillWave };
 }

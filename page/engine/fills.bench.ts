@@ -34,7 +34,8 @@ for (const bars of [1, 4]) {
     });
 
     // As the page builds it: batches of 12, one share of slices and parts, no pause between
-    // batches; each fill's final pass is left unread.
+    // batches; each fill's final pass is left unread. Ten runs first, so that the figures are
+    // those of compiled code (the first group would otherwise time the compiler too).
     bench(
       "whole library: 90 fills planned, rendered and summarised",
       async () => {
@@ -45,7 +46,7 @@ for (const bars of [1, 4]) {
           yieldBetweenBatches: async () => {},
         });
       },
-      { iterations: 5, time: 0 },
+      { iterations: 10, time: 0, warmupIterations: 10, warmupTime: 0 },
     );
   });
 }

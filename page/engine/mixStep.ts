@@ -124,7 +124,7 @@ function interpolate(
 ): number {
   let n = right
     ? interpolatePairs(left, right, sourceLeft, sourceRight, from, to, speed, gain)
-    : from;
+    : interpolateOnePairs(left, sourceLeft, from, to, speed, gain);
   const lastPair = sourceLeft.length - 1;
   let position = readAt[0];
   for (; n < to && position < lastPair; n++) {
@@ -181,6 +181,37 @@ function interpolatePairs(
     left[m] = nextLeftSum + gain * (b + (next - j) * (b1 - b));
     right[n] = rightSum + gain * (c + (position - i) * (c1 - c));
     right[m] = nextRightSum + gain * (d + (next - j) * (d1 - d));
+    position = next + speed;
+  }
+  readAt[0] = position;
+  return n;
+}
+
+/** `interpolatePairs` on one channel (a picture's mix): two frames per step, read before written. */
+function interpolateOnePairs(
+  out: Float32Array,
+  source: Float32Array,
+  from: number,
+  to: number,
+  speed: number,
+  gain: number,
+): number {
+  const lastPair = source.length - 1;
+  let position = readAt[0];
+  let n = from;
+  for (; n + 1 < to && position + speed < lastPair; n = (n + 2) | 0) {
+    const next = position + speed;
+    const i = position | 0;
+    const j = next | 0;
+    const m = (n + 1) | 0;
+    const a = source[i];
+    const a1 = source[(i + 1) | 0];
+    const b = source[j];
+    const b1 = source[(j + 1) | 0];
+    const sum = out[n];
+    const nextSum = out[m];
+    out[n] = sum + gain * (a + (position - i) * (a1 - a));
+    out[m] = nextSum + gain * (b + (next - j) * (b1 - b));
     position = next + speed;
   }
   readAt[0] = position;

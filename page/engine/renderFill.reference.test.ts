@@ -62,6 +62,8 @@ function noise(seconds: number, sampleRate: number, channels: number, seed = 3):
 const loops = [
   { label: "48 kHz stereo", bpm: 120, sampleRate: 48000, channels: 2, seed: 1 },
   { label: "44.1 kHz mono", bpm: 97, sampleRate: 44100, channels: 1, seed: 11 },
+  // Renders play the first two channels only, and pictures show those two.
+  { label: "32 kHz three-channel", bpm: 133, sampleRate: 32000, channels: 3, seed: 5 },
 ];
 
 /** The built fill's final pass and picture match the reference mixer's and summary's. */
@@ -99,6 +101,8 @@ const FILL_IDS = [
 
 describe.each(loops)("library fills on a $label loop", (options) => {
   const loop = syntheticLoop(options);
+  // A third channel unlike the others, which neither the final pass nor its picture may show.
+  if (options.channels > 2) loop.audio.getChannelData(2).fill(0.5);
   const analysis = analysisOfLoop(loop, options.bpm);
 
   test.each(FILL_IDS)("'%s' renders and pictures as before", (id) => {

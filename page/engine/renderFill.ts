@@ -8,6 +8,7 @@ import { makeAudioData, type AudioData } from "./audioData.ts";
 import { fadeOutLength } from "./cutFades.ts";
 import type { FillRender } from "./fillTypes.ts";
 import { mixStep } from "./mixStep.ts";
+import type { PictureParts } from "./fillPicture.ts";
 import { makeSliceCache, type SliceStore } from "./sliceBuffers.ts";
 
 export { rateAt, RENDER_QUANTUM } from "./mixStep.ts";
@@ -102,8 +103,8 @@ export interface RenderShare {
   readonly slices: SliceStore;
   /** The bar faded out before a fill start (`mixBar`'s frames), by fill start, frames, channels. */
   readonly fadedBars: Map<string, Float32Array[]>;
-  /** The channels `mixFillPart` mixes in, 0 outside the frames from..to − 1 it wrote last. */
-  scratch?: { channels: Float32Array[]; from: number; to: number };
+  /** What the fills' pictures are mixed from and in (see `pictureFill`), made when first needed. */
+  picture?: PictureParts;
 }
 
 /** An empty share for the renders of one bar buffer. */
@@ -112,7 +113,7 @@ export function makeRenderShare(): RenderShare {
 }
 
 /** The bar faded before `fillStart` (`mixBar`'s frames of a `frames`-long render), made once. */
-function fadedBarOf(
+export function fadedBarOf(
   bar: AudioData,
   fillStart: number,
   frames: number,
@@ -131,18 +132,19 @@ function fadedBarOf(
 }
 
 /**
- * Mixes the fill's steps into `channels`, whose frames from `soundEnd` on hold nothing yet.
- * Returns the new `soundEnd`: the frame after the last one written.
+ * Mixes the fill's steps, cut from `bar`, into `channels`, whose frames from `soundEnd` on hold
+ * nothing yet. `slices` keeps slice audio across renders of the same bar. Returns the new
+ * `soundEnd`: the frame after the last one written.
  */
-function mixSteps(
+export function mixSteps(
   channels: Float32Array[],
   bar: AudioData,
   plan: FillRender,
-  share: RenderShare | undefined,
+  slices: SliceStore | undefined,
   soundEnd: number,
 ): number {
   const rate = bar.sampleRate;
-  const sliceAudioOf = makeSliceCache(bar, channels.length, share?.slices);
+  const sliceAudioOf = makeSliceCache(bar, channels.length, slices);
   for (const step of plan.hits) {
     const audio = sliceAudioOf(step.slice, step.reverse);
     // Every write so far lies before `soundEnd`: the frames from there on are still 0.
@@ -237,45 +239,8 @@ export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare)
   } else if (plan.fillStart > 0) {
     soundEnd = mixBar(channels, bar, plan.fillStart);
   }
-  soundEnd = mixSteps(channels, bar, plan, share, soundEnd);
+  soundEnd = mixSteps(channels, bar, plan, share?.slices, soundEnd);
   return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
-}
-
-/**
- * `mixUnheld`'s mix in `share`'s scratch channels, for a look at it (the fill's picture and
- * peak): the frames from the fill's first frame (⌊fillStart × r⌋, or an earlier step's) on are
- * mixed; the frames before it are left 0 rather than given the faded bar. The channels hold the
- * mix until the next call with the same share.
- */
-export function mixFillPart(bar: AudioData, plan: FillRender, share: RenderShare): UnheldMix {
-  const rate = bar.sampleRate;
-  const count = Math.min(2, bar.numberOfChannels);
-  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
-  const channels = clearedScratch(share, count, frames);
-  let from = Math.max(0, Math.floor(plan.fillStart * rate));
-  for (const step of plan.hits) {
-    from = Math.min(from, Math.max(0, Math.ceil((plan.fillStart + step.at) * rate)));
-  }
-  let soundEnd = 0;
-  if (plan.fillStart > 0) {
-    const faded = fadedBarOf(bar, plan.fillStart, frames, count, share);
-    soundEnd = faded[0].length;
-    if (from < soundEnd)
-      channels.forEach((channel, g) => channel.set(faded[g].subarray(from), from));
-  }
-  soundEnd = mixSteps(channels, bar, plan, share, soundEnd);
-  share.scratch = { channels, from, to: soundEnd };
-  return { channels, holdFrom: Math.round(plan.fillStart * rate), soundEnd };
-}
-
-/** The share's scratch channels for a mix of this shape, all 0 (the last part cleared). */
-function clearedScratch(share: RenderShare, count: number, frames: number): Float32Array[] {
-  const scratch = share.scratch;
-  if (!scratch || scratch.channels.length !== count || scratch.channels[0].length !== frames) {
-    return Array.from({ length: count }, () => new Float32Array(frames));
-  }
-  for (const channel of scratch.channels) channel.fill(0, scratch.from, scratch.to);
-  return scratch.channels;
 }
 
 /**

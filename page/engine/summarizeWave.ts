@@ -18,6 +18,11 @@ export const SILENT_TONE = 0.5;
  * below 1e-300, nothing beside any sound a 32-bit sample can hold.
  */
 const STATE_FLOOR = 1e-150;
+/**
+ * The streamed pass tests the state against the floor once per this many frames: at 48 kHz the
+ * state shrinks at most 10¹¹-fold in between, so from the floor it stays far from subnormal.
+ */
+const FLOOR_EVERY = 512;
 
 /** Columns the pads draw of a fill, and the phrase display of the phrase. */
 export const FILL_WAVE_COLUMNS = 64;
@@ -34,20 +39,28 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
     seconds === undefined
       ? buffer.length
       : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
-  return summarizeFrames(buffer, columns, frames);
+  return summarizeFrames(monoOf(buffer, frames, frames), buffer.sampleRate, columns, frames);
 }
 
 /**
  * The summary of the whole buffer (as `summarizeWave`) where frames from `silentFrom` on are 0 in
- * every channel: the pass stops reading there once the low-pass has settled to 0, since the rest
- * adds nothing to any column.
+ * every channel: the pass stops at the end of the column where the silence starts, since the
+ * columns after it hold no energy and their tones are those of silence whatever the low-pass holds.
  */
 export function summarizeSounding(
   buffer: AudioData,
   columns: number,
   silentFrom: number,
 ): WaveSummary {
-  return summarizeFrames(buffer, columns, buffer.length, silentFrom);
+  const frames = buffer.length;
+  const sounding = Math.max(0, Math.min(frames, silentFrom));
+  return summarizeFrames(
+    monoOf(buffer, frames, sounding),
+    buffer.sampleRate,
+    columns,
+    frames,
+    sounding,
+  );
 }
 
 /**
@@ -68,26 +81,46 @@ export function summarizeWaveAndPeak(
   };
 }
 
-/** The summary of the first `frames` frames; frames from `silentFrom` on are 0. */
+/**
+ * The summary of the first `frames` frames of a signal already mixed to one channel; frames from
+ * `silentFrom` on are 0.
+ */
 function summarizeFrames(
-  buffer: AudioData,
+  mono: Float32Array,
+  sampleRate: number,
   columns: number,
   frames: number,
   silentFrom = frames,
 ): WaveSummary {
-  const dt = 1 / buffer.sampleRate;
+  const dt = 1 / sampleRate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
   const stats = new ColumnStats(columns);
-  if (frames >= columns && buffer.numberOfChannels <= 2) {
-    // One channel is its own mean: (x + x) × 0.5 is x exactly.
-    const first = buffer.getChannelData(0);
-    const second = buffer.getChannelData(buffer.numberOfChannels - 1);
-    streamColumns(stats, first, second, frames, Math.max(0, silentFrom), alpha);
-  } else {
-    const mono = monoMix(buffer, frames);
-    arrayColumns(stats, mono, lowPass(mono, alpha), frames);
-  }
+  if (frames >= columns) streamColumns(stats, mono, frames, Math.max(0, silentFrom), alpha);
+  else arrayColumns(stats, mono, lowPass(mono, frames, alpha), frames);
   return stats.summary();
+}
+
+/**
+ * The mean of the buffer's channels over its first `frames` frames, of which only the first
+ * `sounding` are read (the rest are 0). One channel is its own mean and is not copied.
+ */
+function monoOf(buffer: AudioData, frames: number, sounding: number): Float32Array {
+  const count = buffer.numberOfChannels;
+  if (count === 1) return buffer.getChannelData(0);
+  const mono = new Float32Array(frames);
+  if (count === 2) {
+    const first = buffer.getChannelData(0);
+    const second = buffer.getChannelData(1);
+    for (let n = 0; n < sounding; n++) mono[n] = (first[n] + second[n]) * 0.5;
+    return mono;
+  }
+  for (let c = 0; c < count; c++) {
+    const channel = buffer.getChannelData(c);
+    for (let n = 0; n < sounding; n++) mono[n] += channel[n];
+  }
+  const share = 1 / count;
+  for (let n = 0; n < sounding; n++) mono[n] *= share;
+  return mono;
 }
 
 /** Per column, the peak of |mono| and the energies of mono and of its low-passed version. */
@@ -143,14 +176,13 @@ const ENERGY = 2;
 const LOW_ENERGY = 3;
 
 /**
- * Columns of the mean of two channels, mixed and filtered as they are read: with at least one
+ * Columns of a one-channel signal, filtered as it is read: with at least one
  * frame per column every frame belongs to exactly one column, in order. Frames from `silentFrom`
- * on are 0: once the low-pass state has also reached 0 they add nothing, and the pass ends.
+ * on are 0: the pass ends with the column they start in.
  */
 function streamColumns(
   stats: ColumnStats,
-  first: Float32Array,
-  second: Float32Array,
+  mono: Float32Array,
   frames: number,
   silentFrom: number,
   alpha: number,
@@ -163,64 +195,84 @@ function streamColumns(
   for (let c = 0; c < columns; c++) {
     const from = columnFrom(c, frames, columns);
     const to = columnTo(c, frames, columns);
-    if (from >= silentFrom && run[STATE] === 0) break;
+    // Columns wholly in the silence keep no energy, so what the low-pass still holds there is
+    // never read: they stay silent.
+    if (from >= silentFrom) break;
     const soundTo = Math.max(from, Math.min(to, silentFrom)) | 0;
-    soundingFrames(first, second, from, soundTo, alpha, run);
+    run[PEAK] = 0;
+    run[ENERGY] = 0;
+    run[LOW_ENERGY] = 0;
+    for (let part = from; part < soundTo; part += FLOOR_EVERY) {
+      soundingFrames(mono, part, Math.min(soundTo, part + FLOOR_EVERY), alpha, run);
+    }
     silentFrames(soundTo, to, alpha, run);
     stats.set(c, run[PEAK], run[ENERGY], run[LOW_ENERGY]);
   }
 }
 
 /**
- * One column's frames from..to − 1 of two channels: sets the column's peak and energies in `run`
- * and moves its low-pass state on. Two frames per step, worked on one after the other: each array
- * is then checked once per two frames. Magnitudes are compared against the peak and the state
- * against the floor: tests on the sign would be branches that audio mispredicts at every other
- * sample.
+ * Frames from..to − 1 of one column of the signal: adds them to the column's peak and energies in
+ * `run` and moves its low-pass state on, setting it to 0 at the end when below the floor. The filter y += α (x − y) is run as y = k y + α x (k = 1 − α)
+ * two frames per step, y₂ = k² y₀ + (k α x₁ + α x₂): the state then waits on one multiply and one
+ * add per two frames instead of three operations per frame, and the middle frame's state is worked
+ * out beside it. Even and odd frames sum their energies apart for the same reason. Magnitudes are
+ * compared against the peak: tests on the sign would be branches that audio mispredicts at every
+ * other sample.
  */
 function soundingFrames(
-  first: Float32Array,
-  second: Float32Array,
+  signal: Float32Array,
   from: number,
   to: number,
   alpha: number,
   run: Float64Array,
 ): void {
+  const keep = 1 - alpha;
+  const keepTwice = keep * keep;
+  const alphaKept = alpha * keep;
   let state = run[STATE];
-  let peak = 0;
-  let energy = 0;
-  let lowEnergy = 0;
-  for (let n = from; n < to; n = (n + 2) | 0) {
-    const mono = (first[n] + second[n]) * 0.5;
-    state += alpha * (mono - state);
-    // `STATE_FLOOR` written out: the module's constant would be fetched and unboxed every frame.
-    if (Math.abs(state) < 1e-150) state = 0;
+  let peak = run[PEAK];
+  let energy = run[ENERGY];
+  let oddEnergy = 0;
+  let lowEnergy = run[LOW_ENERGY];
+  let oddLowEnergy = 0;
+  let n = from | 0;
+  const pairsTo = (n + ((to - n) & ~1)) | 0;
+  for (; n < pairsTo; n = (n + 2) | 0) {
+    const m = (n + 1) | 0;
+    const mono = signal[n];
+    const nextMono = signal[m];
+    const middle = keep * state + alpha * mono;
+    state = keepTwice * state + (alphaKept * mono + alpha * nextMono);
+    const level = Math.abs(mono);
+    const nextLevel = Math.abs(nextMono);
+    if (level > peak) peak = level;
+    if (nextLevel > peak) peak = nextLevel;
+    energy += mono * mono;
+    oddEnergy += nextMono * nextMono;
+    lowEnergy += middle * middle;
+    oddLowEnergy += state * state;
+  }
+  if (n < to) {
+    const mono = signal[n];
+    state = keep * state + alpha * mono;
     const level = Math.abs(mono);
     if (level > peak) peak = level;
     energy += mono * mono;
     lowEnergy += state * state;
-    const m = (n + 1) | 0;
-    if (m === to) break;
-    const nextMono = (first[m] + second[m]) * 0.5;
-    state += alpha * (nextMono - state);
-    if (Math.abs(state) < 1e-150) state = 0;
-    const nextLevel = Math.abs(nextMono);
-    if (nextLevel > peak) peak = nextLevel;
-    energy += nextMono * nextMono;
-    lowEnergy += state * state;
   }
-  run[STATE] = state;
+  run[STATE] = Math.abs(state) < STATE_FLOOR ? 0 : state;
   run[PEAK] = peak;
-  run[ENERGY] = energy;
-  run[LOW_ENERGY] = lowEnergy;
+  run[ENERGY] = energy + oddEnergy;
+  run[LOW_ENERGY] = lowEnergy + oddLowEnergy;
 }
 
 /** Silent frames from..to − 1 of a column: only the low-pass state still moves, towards 0. */
 function silentFrames(from: number, to: number, alpha: number, run: Float64Array): void {
   let state = run[STATE];
   let lowEnergy = run[LOW_ENERGY];
+  const keep = 1 - alpha;
   for (let n = from; n < to && state !== 0; n++) {
-    state -= alpha * state;
+    state *= keep;
     if (Math.abs(state) < STATE_FLOOR) state = 0;
     lowEnergy += state * state;
   }
@@ -231,7 +283,7 @@ function silentFrames(from: number, to: number, alpha: number, run: Float64Array
 /** Columns of a mixed and filtered signal held in arrays (columns may share frames). */
 function arrayColumns(
   stats: ColumnStats,
-  mono: Float64Array,
+  mono: Float32Array,
   low: Float64Array,
   frames: number,
 ): void {
@@ -250,24 +302,14 @@ function arrayColumns(
   }
 }
 
-/** The mean of the channels over the first `frames` frames, as doubles (sum × 1 ÷ count). */
-function monoMix(buffer: AudioData, frames: number): Float64Array {
-  const mono = new Float64Array(frames);
-  const count = buffer.numberOfChannels;
-  for (let c = 0; c < count; c++) {
-    const channel = buffer.getChannelData(c);
-    for (let n = 0; n < frames; n++) mono[n] += channel[n];
-  }
-  const share = 1 / count;
-  for (let n = 0; n < frames; n++) mono[n] *= share;
-  return mono;
-}
-
-/** The one-pole RC low-pass of the signal from a state of 0 (y += α (x − y)), tiny states flushed. */
-function lowPass(signal: Float64Array, alpha: number): Float64Array {
-  const out = new Float64Array(signal.length);
+/**
+ * The one-pole RC low-pass of the signal's first `frames` frames from a state of 0 (y += α (x − y)),
+ * tiny states flushed.
+ */
+function lowPass(signal: Float32Array, frames: number, alpha: number): Float64Array {
+  const out = new Float64Array(frames);
   let state = 0;
-  for (let n = 0; n < signal.length; n++) {
+  for (let n = 0; n < frames; n++) {
     state += alpha * (signal[n] - state);
     if (Math.abs(state) < STATE_FLOOR) state = 0;
     out[n] = state;
