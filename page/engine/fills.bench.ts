@@ -8,6 +8,11 @@ import { syntheticLoop } from "./testing/syntheticLoop.ts";
 const BPM = 120;
 const selected = findBuiltInFill(DEFAULT_FILL_ID) ?? builtInFills[0];
 
+/** The plain loop the mixer is measured against. */
+function gainAndAdd(out: Float32Array, source: Float32Array): void {
+  for (let n = 0; n < out.length; n++) out[n] += 0.5 * source[n];
+}
+
 for (const bars of [1, 4]) {
   const loop = syntheticLoop({ bpm: BPM, bars, sampleRate: 48000, channels: 2 });
   const analysis = analysisOfLoop(loop, BPM);
@@ -19,13 +24,15 @@ for (const bars of [1, 4]) {
       loop.audio.getChannelData(1).slice(0, frames);
     });
 
+    // A pass runs 0.4 s past the bar: the loop's channels padded to its length.
+    const sources = [0, 1].map((c) => {
+      const padded = new Float32Array(frames);
+      padded.set(loop.audio.getChannelData(c).subarray(0, frames));
+      return padded;
+    });
     const mixed = [new Float32Array(frames), new Float32Array(frames)];
     bench("baseline: gain-and-add one pass in a JavaScript loop (both channels)", () => {
-      for (let c = 0; c < 2; c++) {
-        const source = loop.audio.getChannelData(c);
-        const out = mixed[c];
-        for (let n = 0; n < frames; n++) out[n] += 0.5 * source[n];
-      }
+      for (let c = 0; c < 2; c++) gainAndAdd(mixed[c], sources[c]);
     });
 
     bench("selected fill: planned, rendered, summarised and its phrase assembled", () => {
