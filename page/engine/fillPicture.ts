@@ -49,15 +49,18 @@ export function pictureFill(bar: AudioData, plan: FillRender, share: RenderShare
 }
 
 function makePictureParts(bar: AudioData): PictureParts {
-  const first = bar.getChannelData(0);
-  let mono = bar;
-  if (bar.numberOfChannels > 1) {
-    const second = bar.getChannelData(1);
-    const mean = new Float32Array(bar.length);
-    for (let n = 0; n < mean.length; n++) mean[n] = (first[n] + second[n]) * 0.5;
-    mono = makeAudioData([mean], bar.sampleRate);
-  }
+  const mono =
+    bar.numberOfChannels > 1
+      ? makeAudioData([meanOf(bar.getChannelData(0), bar.getChannelData(1))], bar.sampleRate)
+      : bar;
   return { mono, slices: new Map(), mix: new Float32Array(0), from: 0, to: 0 };
+}
+
+/** The mean of two channels, frame by frame. */
+function meanOf(first: Float32Array, second: Float32Array): Float32Array {
+  const mean = new Float32Array(first.length);
+  for (let n = 0; n < mean.length; n++) mean[n] = (first[n] + second[n]) * 0.5;
+  return mean;
 }
 
 /** The parts' mix channel, `frames` long and all 0. */

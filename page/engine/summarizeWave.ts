@@ -236,7 +236,10 @@ function soundingFrames(
   let lowEnergy = run[LOW_ENERGY];
   let oddLowEnergy = 0;
   let n = from | 0;
-  const pairsTo = (n + ((to - n) & ~1)) | 0;
+  // The last one or two frames go one at a time, so that the single-frame loop runs at every
+  // call: code that never ran has nothing to be compiled from, and would be thrown out whenever an
+  // odd-sized column first reached it.
+  const pairsTo = (n + ((to - n - 1) & ~1)) | 0;
   for (; n < pairsTo; n = (n + 2) | 0) {
     const m = (n + 1) | 0;
     const mono = signal[n];
@@ -252,7 +255,7 @@ function soundingFrames(
     lowEnergy += middle * middle;
     oddLowEnergy += state * state;
   }
-  if (n < to) {
+  for (; n < to; n = (n + 1) | 0) {
     const mono = signal[n];
     state = keep * state + alpha * mono;
     const level = Math.abs(mono);
