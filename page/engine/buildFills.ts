@@ -13,7 +13,7 @@ import { planFill } from "./planFill.ts";
 import { finalPassOnRead } from "./finalPass.ts";
 import { pictureFill } from "./fillPicture.ts";
 import {
-  FINAL_TAIL_SEC,
+  finalPassFrames,
   makeRenderShare,
   mixFill,
   mixUnheld,
@@ -65,7 +65,7 @@ function buildShared(bar: AudioData, phrase: FillRender, share: RenderShare): Bu
   const fillWave = pictureFill(bar, phrase, share);
   const shape = {
     sampleRate: bar.sampleRate,
-    length: Math.ceil((phrase.unitSec + FINAL_TAIL_SEC) * bar.sampleRate),
+    length: finalPassFrames(phrase, bar.sampleRate),
     numberOfChannels: Math.min(2, bar.numberOfChannels),
   };
   const final = finalPassOnRead(shape, () => mixFill(bar, phrase, share));

@@ -6,7 +6,7 @@
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import type { FillRender, WaveSummary } from "./fillTypes.ts";
-import { fadedBarOf, FINAL_TAIL_SEC, mixSteps, type RenderShare } from "./renderFill.ts";
+import { fadedBarOf, finalPassFrames, mixSteps, type RenderShare } from "./renderFill.ts";
 import type { SliceStore } from "./sliceBuffers.ts";
 import { FILL_WAVE_COLUMNS, summarizeSounding } from "./summarizeWave.ts";
 
@@ -25,7 +25,7 @@ export interface PictureParts {
 /** The 64-column picture of the fill from its start, as `summarizeWave` draws the final pass. */
 export function pictureFill(bar: AudioData, plan: FillRender, share: RenderShare): WaveSummary {
   const rate = bar.sampleRate;
-  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+  const frames = finalPassFrames(plan, rate);
   const pictureFrom = Math.max(0, Math.floor(plan.fillStart * rate));
   const parts = (share.picture ??= makePictureParts(bar));
   const mix = clearedMix(parts, frames);

@@ -215,6 +215,11 @@ export function holdPeak(out: Float32Array[], from: number, soundEnd = Infinity)
   scaleToCeiling(out, peakLevel(out, from, soundEnd), from, soundEnd);
 }
 
+/** Frames of a fill's final pass: its unit and the tail, at the bar's rate. */
+export function finalPassFrames(plan: FillRender, rate: number): number {
+  return Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+}
+
 /** A fill's mix before its peak is held from `holdFrom`; frames from `soundEnd` on are silent. */
 export interface UnheldMix {
   channels: Float32Array[];
@@ -229,7 +234,7 @@ export interface UnheldMix {
 export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare): UnheldMix {
   const rate = bar.sampleRate;
   const count = Math.min(2, bar.numberOfChannels);
-  const frames = Math.ceil((plan.unitSec + FINAL_TAIL_SEC) * rate);
+  const frames = finalPassFrames(plan, rate);
   const channels = Array.from({ length: count }, () => new Float32Array(frames));
   let soundEnd = 0;
   if (plan.fillStart > 0 && share) {
