@@ -6,6 +6,7 @@
  */
 import { makeAudioData, type AudioData } from "./audioData.ts";
 import type { FillRender, WaveSummary } from "./fillTypes.ts";
+import { mixToMono } from "./mixToMono.ts";
 import { fadedBarOf, finalPassFrames, mixSteps, type RenderShare } from "./renderFill.ts";
 import type { SliceStore } from "./sliceBuffers.ts";
 import { FILL_WAVE_COLUMNS, summarizeSounding } from "./summarizeWave.ts";
@@ -51,16 +52,16 @@ export function pictureFill(bar: AudioData, plan: FillRender, share: RenderShare
 function makePictureParts(bar: AudioData): PictureParts {
   const mono =
     bar.numberOfChannels > 1
-      ? makeAudioData([meanOf(bar.getChannelData(0), bar.getChannelData(1))], bar.sampleRate)
+      ? makeAudioData(
+          [
+            mixToMono(
+              makeAudioData([bar.getChannelData(0), bar.getChannelData(1)], bar.sampleRate),
+            ),
+          ],
+          bar.sampleRate,
+        )
       : bar;
   return { mono, slices: new Map(), mix: new Float32Array(0), from: 0, to: 0 };
-}
-
-/** The mean of two channels, frame by frame. */
-function meanOf(first: Float32Array, second: Float32Array): Float32Array {
-  const mean = new Float32Array(first.length);
-  for (let n = 0; n < mean.length; n++) mean[n] = (first[n] + second[n]) * 0.5;
-  return mean;
 }
 
 /** The parts' mix channel, `frames` long and all 0. */

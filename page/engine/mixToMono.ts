@@ -1,8 +1,11 @@
 import type { AudioData } from "./audioData.ts";
 
-/** The analysis signal: the sample-by-sample mean of all channels (sum × 1 ÷ channel count). */
-export function mixToMono(buffer: AudioData): Float32Array {
-  const out = new Float32Array(buffer.length);
+/**
+ * The analysis signal: the sample-by-sample mean of all channels (sum × 1 ÷ channel count) over
+ * the first `frames` frames (all of them by default).
+ */
+export function mixToMono(buffer: AudioData, frames = buffer.length): Float32Array {
+  const out = new Float32Array(Math.max(0, Math.min(buffer.length, frames)));
   const channelCount = buffer.numberOfChannels;
   const scale = 1 / Math.max(1, channelCount);
   const channels = Array.from({ length: channelCount }, (_, c) => buffer.getChannelData(c));

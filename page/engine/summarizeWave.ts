@@ -4,6 +4,7 @@
  */
 import type { AudioData } from "./audioData.ts";
 import type { WaveSummary } from "./fillTypes.ts";
+import { mixToMono } from "./mixToMono.ts";
 import { peakLevel } from "./renderFill.ts";
 
 export const TONE_SPLIT_HZ = 400;
@@ -39,7 +40,7 @@ export function summarizeWave(buffer: AudioData, columns: number, seconds?: numb
     seconds === undefined
       ? buffer.length
       : Math.max(0, Math.min(buffer.length, Math.round(seconds * rate)));
-  return summarizeFrames(monoOf(buffer, frames, frames), buffer.sampleRate, columns, frames);
+  return summarizeFrames(monoOf(buffer, frames), buffer.sampleRate, columns, frames);
 }
 
 /**
@@ -54,13 +55,7 @@ export function summarizeSounding(
 ): WaveSummary {
   const frames = buffer.length;
   const sounding = Math.max(0, Math.min(frames, silentFrom));
-  return summarizeFrames(
-    monoOf(buffer, frames, sounding),
-    buffer.sampleRate,
-    columns,
-    frames,
-    sounding,
-  );
+  return summarizeFrames(monoOf(buffer, sounding), buffer.sampleRate, columns, frames, sounding);
 }
 
 /**
@@ -83,7 +78,7 @@ export function summarizeWaveAndPeak(
 
 /**
  * The summary of the first `frames` frames of a signal already mixed to one channel; frames from
- * `silentFrom` on are 0.
+ * `silentFrom` on, and any past the end of `mono`, are 0.
  */
 function summarizeFrames(
   mono: Float32Array,
@@ -95,32 +90,20 @@ function summarizeFrames(
   const dt = 1 / sampleRate;
   const alpha = dt / (1 / (2 * Math.PI * TONE_SPLIT_HZ) + dt);
   const stats = new ColumnStats(columns);
-  if (frames >= columns) streamColumns(stats, mono, frames, Math.max(0, silentFrom), alpha);
-  else arrayColumns(stats, mono, lowPass(mono, frames, alpha), frames);
+  const sounding = Math.max(0, Math.min(silentFrom, mono.length));
+  if (frames >= columns) {
+    streamColumns(stats, mono, frames, sounding, alpha);
+  } else {
+    const whole = new Float32Array(frames);
+    whole.set(mono.subarray(0, Math.min(frames, sounding)));
+    arrayColumns(stats, whole, lowPass(whole, frames, alpha), frames);
+  }
   return stats.summary();
 }
 
-/**
- * The mean of the buffer's channels over its first `frames` frames, of which only the first
- * `sounding` are read (the rest are 0). One channel is its own mean and is not copied.
- */
-function monoOf(buffer: AudioData, frames: number, sounding: number): Float32Array {
-  const count = buffer.numberOfChannels;
-  if (count === 1) return buffer.getChannelData(0);
-  const mono = new Float32Array(frames);
-  if (count === 2) {
-    const first = buffer.getChannelData(0);
-    const second = buffer.getChannelData(1);
-    for (let n = 0; n < sounding; n++) mono[n] = (first[n] + second[n]) * 0.5;
-    return mono;
-  }
-  for (let c = 0; c < count; c++) {
-    const channel = buffer.getChannelData(c);
-    for (let n = 0; n < sounding; n++) mono[n] += channel[n];
-  }
-  const share = 1 / count;
-  for (let n = 0; n < sounding; n++) mono[n] *= share;
-  return mono;
+/** The mean of the channels over the first `frames` frames; one channel is its own, not copied. */
+function monoOf(buffer: AudioData, frames: number): Float32Array {
+  return buffer.numberOfChannels === 1 ? buffer.getChannelData(0) : mixToMono(buffer, frames);
 }
 
 /** Per column, the peak of |mono| and the energies of mono and of its low-passed version. */
@@ -176,8 +159,8 @@ const ENERGY = 2;
 const LOW_ENERGY = 3;
 
 /**
- * Columns of a one-channel signal, filtered as it is read: with at least one
- * frame per column every frame belongs to exactly one column, in order. Frames from `silentFrom`
+ * Columns of a one-channel signal, filtered as it is read: with at least one frame per column
+ * every frame belongs to exactly one column, in order. Frames from `silentFrom`
  * on are 0: the pass ends with the column they start in.
  */
 function streamColumns(
@@ -212,10 +195,10 @@ function streamColumns(
 
 /**
  * Frames from..to − 1 of one column of the signal: adds them to the column's peak and energies in
- * `run` and moves its low-pass state on, setting it to 0 at the end when below the floor. The filter y += α (x − y) is run as y = k y + α x (k = 1 − α)
- * two frames per step, y₂ = k² y₀ + (k α x₁ + α x₂): the state then waits on one multiply and one
- * add per two frames instead of three operations per frame, and the middle frame's state is worked
- * out beside it. Even and odd frames sum their energies apart for the same reason. Magnitudes are
+ * `run` and moves its low-pass state on, setting it to 0 at the end when below the floor. The
+ * filter y += α (x − y) is run as y = k y + α x (k = 1 − α) two frames per step,
+ * y₂ = k² y₀ + (k α x₁ + α x₂): the state then waits on one multiply and one add per two frames
+ * instead of three operations per frame, and the middle frame's state is worked out beside it. Even and odd frames sum their energies apart for the same reason. Magnitudes are
  * compared against the peak: tests on the sign would be branches that audio mispredicts at every
  * other sample.
  */
