@@ -5,13 +5,14 @@
  */
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { AudioData } from "../engine/audioData.ts";
-import { fadeOutLength } from "../engine/cutFades.ts";
-import type { FillRender } from "../engine/fillTypes.ts";
+import type { AudioData } from "../engine/core/audioData.ts";
+import { fadeOutLength } from "../engine/render/cutFades.ts";
+import type { FillRender } from "../engine/render/fillTypes.ts";
 import { builtInFills } from "../engine/library/builtInFills.ts";
-import { planFill } from "../engine/planFill.ts";
-import { barFadeCurve, FINAL_TAIL_SEC, holdPeak, mixFill } from "../engine/renderFill.ts";
-import { sliceAudio } from "../engine/sliceBuffers.ts";
+import { planFill } from "../engine/render/planFill.ts";
+import { holdPeak } from "../engine/render/peakLevel.ts";
+import { barFadeCurve, FINAL_TAIL_SEC, mixFill } from "../engine/render/renderFill.ts";
+import { sliceAudio } from "../engine/render/sliceBuffers.ts";
 import { analysisOfLoop } from "../engine/testing/fillFixtures.ts";
 import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
 import { launchChromium } from "./chromium.ts";

@@ -3,9 +3,9 @@
  * bar count and the chosen bar's hits. Usage: npm run analyse -- FILE [--bpm X] [--bar N]
  */
 import { basename } from "node:path";
-import { barBuffer, barCount, barLengthSec } from "../engine/bars.ts";
-import { analyseBar } from "../engine/detectHits.ts";
-import { DEFAULT_TEMPO, estimateTempo, tempoFromFileName } from "../engine/tempo.ts";
+import { barBuffer, barCount, barLengthSec } from "../engine/analysis/bars.ts";
+import { analyseBar } from "../engine/analysis/detectHits.ts";
+import { DEFAULT_TEMPO, estimateTempo, tempoFromFileName } from "../engine/analysis/tempo.ts";
 import { loadAudioFile, numberOption, parseArgs, runTool, ToolError } from "./cli.ts";
 
 runTool(async () => {

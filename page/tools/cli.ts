@@ -3,10 +3,10 @@
  * in node the way the page loads a user file, and one-line failures (no stack traces).
  */
 import { readFileSync } from "node:fs";
-import type { AudioData } from "../engine/audioData.ts";
-import { decodeLoop } from "../engine/decodeLoop.ts";
+import type { AudioData } from "../engine/core/audioData.ts";
+import { decodeLoop } from "../engine/intake/decodeLoop.ts";
 import { nodeAudioPlatform } from "../engine/platform/nodeAudioPlatform.ts";
-import { sniffSourceRate, workingRate, type RateSetting } from "../engine/sourceRate.ts";
+import { sniffSourceRate, workingRate, type RateSetting } from "../engine/intake/sourceRate.ts";
 
 /** Thrown by the helpers below for any user-facing failure; `runTool` prints its message. */
 export class ToolError extends Error {}

@@ -5,23 +5,28 @@
  */
 import { writeFileSync } from "node:fs";
 import { basename } from "node:path";
-import type { AudioData } from "../engine/audioData.ts";
-import { assemblePhrase, cutBuffer } from "../engine/assemblePhrase.ts";
-import { barBuffer, barCount, barLengthSec } from "../engine/bars.ts";
-import { analyseBar } from "../engine/detectHits.ts";
-import { DEFAULT_DRUM_MAP_ID, drumMaps, findDrumMap, type DrumMap } from "../engine/drumMaps.ts";
-import { exportMidi, type ExportScope } from "../engine/exportMidi.ts";
-import { midiTrackName } from "../engine/exportName.ts";
-import type { FillRender } from "../engine/fillTypes.ts";
-import type { BarAnalysis } from "../engine/hit.ts";
+import type { AudioData } from "../engine/core/audioData.ts";
+import { assemblePhrase, cutBuffer } from "../engine/render/assemblePhrase.ts";
+import { barBuffer, barCount, barLengthSec } from "../engine/analysis/bars.ts";
+import { analyseBar } from "../engine/analysis/detectHits.ts";
+import {
+  DEFAULT_DRUM_MAP_ID,
+  drumMaps,
+  findDrumMap,
+  type DrumMap,
+} from "../engine/export/drumMaps.ts";
+import { exportMidi, type ExportScope } from "../engine/export/exportMidi.ts";
+import { midiTrackName } from "../engine/export/exportName.ts";
+import type { FillRender } from "../engine/render/fillTypes.ts";
+import type { BarAnalysis } from "../engine/core/hit.ts";
 import {
   DEFAULT_TEMPO,
   estimateTempo,
   MAX_TEMPO,
   MIN_TEMPO,
   tempoFromFileName,
-} from "../engine/tempo.ts";
-import { writeWav, type WavBitDepth } from "../engine/wavWriter.ts";
+} from "../engine/analysis/tempo.ts";
+import { writeWav, type WavBitDepth } from "../engine/export/wavWriter.ts";
 import { loadAudioFile, numberOption, ToolError } from "./cli.ts";
 
 /** The page's default export rate: files are worked on at min(48000, their own rate). */

@@ -4,8 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, test } from "vitest";
 import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
-import { readWav } from "../engine/wavReader.ts";
-import { writeWav } from "../engine/wavWriter.ts";
+import { readWav } from "../engine/intake/wavReader.ts";
+import { writeWav } from "../engine/export/wavWriter.ts";
 import { ToolError } from "./cli.ts";
 import { render } from "./render.ts";
 

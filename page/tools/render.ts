@@ -6,8 +6,8 @@
  *                     [--out OUT.wav] [--bits 16|24|32] [--midi OUT.mid] [--map ID]
  */
 import { pathToFileURL } from "node:url";
-import { buildFill } from "../engine/buildFills.ts";
-import type { ExportScope } from "../engine/exportMidi.ts";
+import { buildFill } from "../engine/render/buildFills.ts";
+import type { ExportScope } from "../engine/export/exportMidi.ts";
 import { builtInFills, findBuiltInFill } from "../engine/library/builtInFills.ts";
 import { parseArgs, runTool, ToolError } from "./cli.ts";
 import {

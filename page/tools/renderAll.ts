@@ -8,10 +8,10 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { buildFill } from "../engine/buildFills.ts";
-import { exportFileName } from "../engine/exportName.ts";
+import { buildFill } from "../engine/render/buildFills.ts";
+import { exportFileName } from "../engine/export/exportName.ts";
 import { builtInFills } from "../engine/library/builtInFills.ts";
-import { planFill } from "../engine/planFill.ts";
+import { planFill } from "../engine/render/planFill.ts";
 import { parseArgs, runTool, ToolError } from "./cli.ts";
 import {
   exportedMidi,

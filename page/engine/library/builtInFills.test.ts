@@ -1,11 +1,11 @@
 import { describe, expect, test } from "vitest";
-import type { AudioData } from "../audioData.ts";
-import { assemblePhrase } from "../assemblePhrase.ts";
-import { analyseBar } from "../detectHits.ts";
-import { makeFillContext, makeSlices } from "../fillSteps.ts";
-import type { BarAnalysis } from "../hit.ts";
-import { planFill } from "../planFill.ts";
-import { renderFill } from "../renderFill.ts";
+import type { AudioData } from "../core/audioData.ts";
+import { assemblePhrase } from "../render/assemblePhrase.ts";
+import { analyseBar } from "../analysis/detectHits.ts";
+import { makeFillContext, makeSlices } from "../render/fillSteps.ts";
+import type { BarAnalysis } from "../core/hit.ts";
+import { planFill } from "../render/planFill.ts";
+import { renderFill } from "../render/renderFill.ts";
 import { analysisOfLoop } from "../testing/fillFixtures.ts";
 import { syntheticLoop } from "../testing/syntheticLoop.ts";
 import { builtInFills } from "./builtInFills.ts";

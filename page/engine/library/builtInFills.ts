@@ -1,5 +1,8 @@
-/** The 90 built-in fills in library order: family by family as `fillFamilies` lists them. */
-import type { FillSpec } from "../fillTypes.ts";
+/**
+ * The library stage takes nothing and gives fill specs: the 90 built-in fills in library order,
+ * family by family as `fillFamilies` lists them, described fills and the stored lists.
+ */
+import type { FillSpec } from "../render/fillTypes.ts";
 import { drummerFills } from "./drummerFills.ts";
 import { fillFamilies } from "./fillFamilies.ts";
 import { legendsFills } from "./legendsFills.ts";

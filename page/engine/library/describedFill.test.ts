@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import type { DescribedSpec, FillContext } from "../fillTypes.ts";
-import { makeFillContext } from "../fillSteps.ts";
+import type { DescribedSpec, FillContext } from "../render/fillTypes.ts";
+import { makeFillContext } from "../render/fillSteps.ts";
 import { labelColour, makeDescribedFill, normaliseDescribedSpec } from "./describedFill.ts";
 
 /** A bar at 120 BPM (beat 0.5 s) with a loud snare, a ghost snare at a tenth of it, a kick. */

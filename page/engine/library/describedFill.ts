@@ -2,9 +2,9 @@
  * Fills described in words: the describe service's spec, clamped and defaulted into a fill like
  * any other (never refused), and the pad colour taken from its label.
  */
-import { makeStep, pick } from "../fillSteps.ts";
-import type { DescribedFill, DescribedSpec, FillSpec } from "../fillTypes.ts";
-import type { VoiceBand } from "../hit.ts";
+import { makeStep, pick } from "../render/fillSteps.ts";
+import type { DescribedFill, DescribedSpec, FillSpec } from "../render/fillTypes.ts";
+import type { VoiceBand } from "../core/hit.ts";
 
 const PALETTE = [
   "#e0533b",

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { makeFillContext } from "../fillSteps.ts";
+import { makeFillContext } from "../render/fillSteps.ts";
 import { builtInFill, HAND_SLICES, handContext, testStepTables } from "./stepTable.ts";
 
 /**

@@ -1,5 +1,5 @@
 /** Fills played on the kit: the Drummer and Drummer II pages, family by family in library order. */
-import type { FillSpec } from "../fillTypes.ts";
+import type { FillSpec } from "../render/fillTypes.ts";
 import { crossFills } from "./drummer/cross.ts";
 import { genreFills } from "./drummer/genre.ts";
 import { liveDrummerFills } from "./drummer/liveDrummer.ts";

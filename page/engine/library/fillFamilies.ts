@@ -1,5 +1,5 @@
 /** The fill browser's pages and the fill families, in the order the browser shows them. */
-import type { FillFamily, FillPage } from "../fillTypes.ts";
+import type { FillFamily, FillPage } from "../render/fillTypes.ts";
 
 /** The pages, in the order of their buttons. */
 export const fillPages: FillPage[] = [

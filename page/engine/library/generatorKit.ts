@@ -3,9 +3,9 @@
  * start in seconds, the voice pools indexed cyclically, the loop's backbeat gain, and the two
  * stroke shapes several kit fills share (a backbeat accent with its grace note, a ghost note).
  */
-import { makeStep, pick, rawSlice, upTo, lasting } from "../fillSteps.ts";
-import type { FillContext, FillStep, Slice } from "../fillTypes.ts";
-import type { VoiceBand } from "../hit.ts";
+import { makeStep, pick, rawSlice, upTo, lasting } from "../render/fillSteps.ts";
+import type { FillContext, FillStep, Slice } from "../render/fillTypes.ts";
+import type { VoiceBand } from "../core/hit.ts";
 
 /**
  * Times closer than this count as equal when a generator decides whether a stroke still fits

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { makeFillContext } from "../fillSteps.ts";
-import type { Slice } from "../fillTypes.ts";
+import { makeFillContext } from "../render/fillSteps.ts";
+import type { Slice } from "../render/fillTypes.ts";
 import { builtInFill, testStepTables } from "./stepTable.ts";
 
 /**

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { rawSlice } from "../fillSteps.ts";
-import type { Slice } from "../fillTypes.ts";
+import { rawSlice } from "../render/fillSteps.ts";
+import type { Slice } from "../render/fillTypes.ts";
 import { builtInFill, HAND_SLICES, handContext, testStepTables } from "./stepTable.ts";
 
 /**

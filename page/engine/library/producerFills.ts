@@ -1,5 +1,5 @@
 /** Fills done to the recording: the Producer and Producer II pages, family by family in library order. */
-import type { FillSpec } from "../fillTypes.ts";
+import type { FillSpec } from "../render/fillTypes.ts";
 import { brokenFills } from "./producer/broken.ts";
 import { editFills } from "./producer/edit.ts";
 import { pitchFills } from "./producer/pitch.ts";

@@ -25,8 +25,8 @@
  * velocity of the gain.
  */
 import { expect, test } from "vitest";
-import type { FillContext, FillSpec, FillStep, Slice } from "../fillTypes.ts";
-import type { VoiceBand } from "../hit.ts";
+import type { FillContext, FillSpec, FillStep, Slice } from "../render/fillTypes.ts";
+import type { VoiceBand } from "../core/hit.ts";
 import { findBuiltInFill } from "./builtInFills.ts";
 
 export const HAND_BEAT_SEC = 0.5;

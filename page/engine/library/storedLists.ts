@@ -2,7 +2,7 @@
  * The two lists the page keeps in local storage, as text: My Fills (described fills the user
  * starred) and the starred built-in fills. Unreadable text reads as an empty list, silently.
  */
-import type { DescribedFill } from "../fillTypes.ts";
+import type { DescribedFill } from "../render/fillTypes.ts";
 import { findBuiltInFill } from "./builtInFills.ts";
 import { makeDescribedFill } from "./describedFill.ts";
 

@@ -3,7 +3,7 @@
  * (Web Audio) and in node (the engine's own decoder). All operations are asynchronous and reject
  * on failure; none of them is called on an audio thread.
  */
-import type { AudioData } from "../audioData.ts";
+import type { AudioData } from "../core/audioData.ts";
 
 export interface AudioPlatform {
   /**

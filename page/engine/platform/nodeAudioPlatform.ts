@@ -2,8 +2,8 @@
  * Audio intake in node: the engine's own WAV/AIFF decoder and a windowed-sinc resampler stand in
  * for the web view. There is no live context; decoding "live" keeps the file's own rate.
  */
-import type { AudioData } from "../audioData.ts";
-import { decodeAudioFile } from "../decodeAudioFile.ts";
+import type { AudioData } from "../core/audioData.ts";
+import { decodeAudioFile } from "../intake/decodeAudioFile.ts";
 import type { AudioPlatform } from "./audioPlatform.ts";
 import { sincResample } from "./sincResample.ts";
 

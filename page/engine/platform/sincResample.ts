@@ -3,7 +3,7 @@
  * 16 zero crossings each side, Blackman window, cutoff at the lower of the two Nyquist rates.
  * Used where no platform rate conversion exists (node).
  */
-import { makeAudioData, type AudioData } from "../audioData.ts";
+import { makeAudioData, type AudioData } from "../core/audioData.ts";
 
 const ZERO_CROSSINGS = 16;
 

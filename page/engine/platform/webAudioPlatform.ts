@@ -3,7 +3,7 @@
  * rate, a live `AudioContext` as fallback, and resampling by offline rendering. The only engine
  * module that touches Web Audio globals; it is exercised in the browser, not in node.
  */
-import type { AudioData } from "../audioData.ts";
+import type { AudioData } from "../core/audioData.ts";
 import type { AudioPlatform } from "./audioPlatform.ts";
 
 /** Offline decode context: 2 channels, 1 frame; decoding resamples to its rate. */

@@ -1,7 +1,7 @@
 /** Small hand-made bars and analyses for the fill engine's tests and benchmarks. */
-import { makeAudioData, type AudioData } from "../audioData.ts";
-import type { FillGenerator, FillSpec } from "../fillTypes.ts";
-import type { BarAnalysis, Hit, VoiceBand } from "../hit.ts";
+import { makeAudioData, type AudioData } from "../core/audioData.ts";
+import type { FillGenerator, FillSpec } from "../render/fillTypes.ts";
+import type { BarAnalysis, Hit, VoiceBand } from "../core/hit.ts";
 import type { SyntheticLoop } from "./syntheticLoop.ts";
 
 /** A hit carrying only what the fill engine and the MIDI writer read; the rest neutral. */

@@ -3,8 +3,8 @@
  * kick = decaying low sine sweep, snare = tone plus noise burst, hat = high-passed noise tick.
  * Noise comes from a seeded PRNG, so the same options always give the same samples.
  */
-import { makeAudioData, type AudioData } from "../audioData.ts";
-import type { VoiceBand } from "../hit.ts";
+import { makeAudioData, type AudioData } from "../core/audioData.ts";
+import type { VoiceBand } from "../core/hit.ts";
 
 /** Sixteenth-note steps (0..15) of one bar per voice. */
 export type DrumPattern = Partial<Record<VoiceBand, readonly number[]>>;

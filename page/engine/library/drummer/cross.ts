@@ -1,7 +1,7 @@
 /** Linear & Cross-Rhythm: rotating limbs, and grids that argue with the pulse. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { accentedSixteenths, kit } from "../generatorKit.ts";
 
 /** Sixteen 16ths in groups of 3, 4, 5, 4: each group opens on the kick, then snare and hat. */

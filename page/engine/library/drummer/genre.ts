@@ -1,7 +1,7 @@
 /** Genre: fills that carry an accent. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { kit } from "../generatorKit.ts";
 
 /** Two hat 8ths, then a beat of 32nd-note triplets rising in level and pitch. */

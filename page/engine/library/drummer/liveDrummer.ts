@@ -1,6 +1,6 @@
 /** Live Drummer: the same hands dug in — louder, denser, layered. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { accentedSixteenths, ghostStep, kit } from "../generatorKit.ts";
 
 /** The 16ths of the bar that carry an accent: every third, then the last four into the one. */

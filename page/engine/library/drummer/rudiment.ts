@@ -1,6 +1,6 @@
 /** Rudiments: sticking patterns where the hands are the fill. */
-import { makeStep, upTo } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { makeStep, upTo } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { countFitting, kit } from "../generatorKit.ts";
 
 /** RRLL in 32nds and a release stroke on the 8th, twice. */

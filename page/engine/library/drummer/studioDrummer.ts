@@ -1,7 +1,7 @@
 /** Studio Drummer: controlled rudiments placed on the grid. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { accentSteps, ghostStep, kit } from "../generatorKit.ts";
 
 /** Eight 16ths rotating kick, snare, hat; accents on the first and fifth. */

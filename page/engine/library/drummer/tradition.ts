@@ -1,7 +1,7 @@
 /** Traditions: fills that come from somewhere. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { kit } from "../generatorKit.ts";
 
 /** Syncopated kicks, snare pickups rolling into the backbeats, ghosts between. */

@@ -1,6 +1,6 @@
 /** Finesse: swing, setups and bombs — the session greats. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { kit } from "../generatorKit.ts";
 
 /** Rates of the swirl's strokes by stroke number modulo 6: circling the toms. */

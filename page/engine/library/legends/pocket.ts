@@ -1,7 +1,7 @@
 /** Pocket: ghost notes, shuffle and drunk swing. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { kit } from "../generatorKit.ts";
 
 /** How late the dragged backbeat sits, seconds. */

@@ -1,7 +1,7 @@
 /** Power: arena moves — toms, triplets and chaos. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { kit } from "../generatorKit.ts";
 
 /** Hand-hand-foot triplets on the 8ths, each group a little lower. */

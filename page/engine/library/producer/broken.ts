@@ -1,6 +1,6 @@
 /** Broken: glitch, buffer and tape damage. */
-import { loudest, makeStep, upTo } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { loudest, makeStep, upTo } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { isBefore, kit } from "../generatorKit.ts";
 
 /** The fill's first 32nd of the bar, repeated on every 32nd to the bar line. */

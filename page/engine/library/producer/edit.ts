@@ -1,6 +1,6 @@
 /** Edit: gates, rushes and automation moves. */
-import { lasting, makeStep } from "../../fillSteps.ts";
-import type { FillContext, FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { lasting, makeStep } from "../../render/fillSteps.ts";
+import type { FillContext, FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { countFitting, isBefore, kit } from "../generatorKit.ts";
 
 /**

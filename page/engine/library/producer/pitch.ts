@@ -1,7 +1,7 @@
 /** Pitch & Speed: the tape machine as an instrument. */
-import { loudest, makeStep, upTo } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
-import type { VoiceBand } from "../../hit.ts";
+import { loudest, makeStep, upTo } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
+import type { VoiceBand } from "../../core/hit.ts";
 import { countFitting, isBefore, kit } from "../generatorKit.ts";
 
 /** The loudest hit on eight 16ths, a semitone higher each time. */

@@ -1,6 +1,6 @@
 /** Sampler: pads, chops and note repeat. */
-import { loudest, makeStep, upTo } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { loudest, makeStep, upTo } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { countFitting, isBefore, kit } from "../generatorKit.ts";
 
 /** Note-repeat divisions per beat, beat by beat. */

@@ -1,6 +1,6 @@
 /** Space: arrangement moves — holes, drops, displacement. */
-import { makeStep } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep, Slice } from "../../fillTypes.ts";
+import { makeStep } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep, Slice } from "../../render/fillTypes.ts";
 import { isBefore, kit } from "../generatorKit.ts";
 
 /** The bar stops at the fill's start; one snare answers half a beat before the line. */

@@ -1,6 +1,6 @@
 /** Studio: moves done to the bar, not played on it. */
-import { lasting, loudest, makeStep, upTo } from "../../fillSteps.ts";
-import type { FillGenerator, FillSpec, FillStep } from "../../fillTypes.ts";
+import { lasting, loudest, makeStep, upTo } from "../../render/fillSteps.ts";
+import type { FillGenerator, FillSpec, FillStep } from "../../render/fillTypes.ts";
 import { isBefore, kit } from "../generatorKit.ts";
 
 /** The bar from the fill's start, its rate gliding from 1 to a halt over 1.5 spans. */

@@ -1,0 +1,79 @@
+import { describe, expect, test } from "vitest";
+import { classifyHits, velocityCurve, type MeasuredHit } from "./classifyHits.ts";
+import type { HitBands, HitOrigin } from "../core/hit.ts";
+
+function hit(bands: Partial<HitBands>, origin: HitOrigin = "wide", amp = 1, time = 0): MeasuredHit {
+  const full = { sub: 0, body: 0, crack: 0, air: 0, airLo: 0, ...bands };
+  return { time, amp, bands: full, origin };
+}
+
+/** Three full-level hits pin every band reference at 1. */
+const REFERENCES = [1, 2, 3].map((t) => hit({ sub: 1, body: 1, crack: 1, air: 1 }, "wide", 1, t));
+
+function classifyOne(measured: MeasuredHit) {
+  return classifyHits([measured, ...REFERENCES])[0];
+}
+
+describe("classifyHits", () => {
+  test.each([
+    ["kick 0.9, snare 0.6 → low only", { sub: 0.9, body: 0.6, crack: 0.6 }, ["low"]],
+    ["kick 0.8, snare 0.6 → low and mid", { sub: 0.8, body: 0.6, crack: 0.6 }, ["low", "mid"]],
+    ["kick 0.9, snare 0.8 → low and mid", { sub: 0.9, body: 0.8, crack: 0.8 }, ["low", "mid"]],
+    ["crack alone scores 0.6 × crack", { crack: 0.7 }, ["mid"]],
+    ["bright hit → high", { air: 0.9, crack: 0.1 }, ["high"]],
+  ])("%s", (_name, bands, voices) => {
+    expect(classifyOne(hit(bands)).voices).toEqual(voices);
+  });
+
+  test("equal kick and snare scores make low the primary voice", () => {
+    const result = classifyOne(hit({ sub: 0.3, body: 0.3, crack: 0.3 }));
+    expect(result.scores.kick).toBeCloseTo(result.scores.snare, 12);
+    expect(result.band).toBe("low");
+    expect(result.voices).toEqual(["low"]);
+  });
+
+  test("band hits keep only their own voice, or are dropped", () => {
+    const kept = classifyHits([
+      hit({ sub: 0.9 }, "kick", 1, 0),
+      hit({ crack: 1, body: 1 }, "kick", 1, 0.5),
+      ...REFERENCES,
+    ]);
+    expect(kept[0]).toMatchObject({ origin: "kick", band: "low", voices: ["low"] });
+    expect(kept.filter((h) => h.origin === "kick")).toHaveLength(1);
+  });
+
+  test("velocities: the loudest kept hit is 127, a tenth of it 32", () => {
+    const kept = classifyHits([hit({ sub: 1 }, "wide", 0.5), hit({ sub: 1 }, "wide", 0.05, 1)]);
+    expect(kept.map((h) => h.velocity)).toEqual([127, 32]);
+    expect(velocityCurve(0)).toBe(1);
+    expect(velocityCurve(1)).toBe(127);
+  });
+
+  test("an air band below 1.2 % of the loudest reference gives no hat score", () => {
+    const loud = [1, 2, 3].map((t) => hit({ sub: 1, body: 1, crack: 1, air: 0.011 }, "wide", 1, t));
+    const kept = classifyHits([hit({ air: 0.011 }), ...loud]);
+    expect(kept.every((h) => h.scores.hat === 0)).toBe(true);
+  });
+
+  test("with two hat-band hits the air floor is lifted and the reference follows their median", () => {
+    const kept = classifyHits([
+      hit({ sub: 1, air: 0.004 }),
+      hit({ air: 0.01 }, "hat", 1, 1),
+      hit({ air: 0.01 }, "hat", 1, 2),
+    ]);
+    expect(kept.filter((h) => h.origin === "hat").map((h) => h.voices)).toEqual([
+      ["high"],
+      ["high"],
+    ]);
+    expect(kept[0].scores.hat).toBe(0);
+  });
+
+  test("vels follow each voice's band level", () => {
+    const result = classifyOne(hit({ sub: 0.5, body: 0.2, crack: 0.9, air: 0.05 }));
+    expect(result.vels).toEqual({ low: velocityCurve(0.5), mid: velocityCurve(0.9) });
+  });
+
+  test("no hits at all: nothing to classify", () => {
+    expect(classifyHits([])).toEqual([]);
+  });
+});

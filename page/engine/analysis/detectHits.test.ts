@@ -1,0 +1,189 @@
+import { describe, expect, test } from "vitest";
+import { makeAudioData } from "../core/audioData.ts";
+import { BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
+import { analyseBar, detectHits, pickingConstants, pickWideFrames } from "./detectHits.ts";
+import { addStroke, seededRandom, syntheticLoop } from "../testing/syntheticLoop.ts";
+
+const RATE = 48000;
+
+function strokes(
+  seconds: number,
+  list: [voice: "low" | "mid" | "high", atSec: number, gain: number][],
+) {
+  const x = new Float32Array(Math.round(seconds * RATE));
+  const random = seededRandom(3);
+  for (const [voice, atSec, gain] of list)
+    addStroke(x, voice, Math.round(atSec * RATE), RATE, gain, random);
+  return makeAudioData([x], RATE);
+}
+
+describe("detectHits", () => {
+  test("silence: no hits and an all-zero, unnormalised flux", () => {
+    const result = detectHits(makeAudioData([new Float32Array(RATE)], RATE));
+    expect(result.onsets).toEqual([]);
+    expect(result.flux.every((v) => v === 0)).toBe(true);
+    expect(result.fluxHopSec).toBe(256 / RATE);
+  });
+
+  test("a buffer under 512 samples has one frame and no hits", () => {
+    const x = Float32Array.from({ length: 500 }, (_, i) => (i === 100 ? 1 : 0));
+    const result = detectHits(makeAudioData([x], RATE));
+    expect(result.flux.length).toBe(1);
+    expect(result.onsets).toEqual([]);
+  });
+
+  test("finds the strokes of a groove with their voices", () => {
+    const { audio } = syntheticLoop({ bars: 1 });
+    const hits = detectHits(audio, 0.5).onsets;
+    const at = (sec: number) => hits.find((h) => Math.abs(h.time - sec) < 0.02);
+    expect(at(0)?.voices).toContain("low");
+    expect(at(0.5)?.voices).toContain("mid");
+    expect(at(1.5)?.voices).toContain("mid");
+    for (const h of hits) expect(Math.round(h.time * RATE) % 256).toBe(0);
+    expect(Math.max(...hits.map((h) => h.velocity))).toBe(127);
+  });
+
+  test("two snare strokes 30 ms apart give one hit", () => {
+    const hits = detectHits(
+      strokes(1, [
+        ["mid", 0.3, 1],
+        ["mid", 0.33, 1],
+      ]),
+    ).onsets;
+    expect(hits.filter((h) => h.time > 0.25 && h.time < 0.4)).toHaveLength(1);
+  });
+
+  test("a quiet kick 60 ms after a snare is added by the kick band", () => {
+    const hits = detectHits(
+      strokes(1, [
+        ["mid", 0.3, 1],
+        ["high", 0.3, 1],
+        ["low", 0.36, 0.2],
+      ]),
+    ).onsets;
+    const kick = hits.find((h) => h.origin === "kick");
+    expect(kick).toMatchObject({ band: "low", voices: ["low"] });
+    expect(kick!.vels.low).toBeGreaterThan(0);
+  });
+
+  test("a kick struck with a snare is not added again by the kick band", () => {
+    const hits = detectHits(
+      strokes(1, [
+        ["mid", 0.3, 1],
+        ["low", 0.3, 1],
+      ]),
+    ).onsets;
+    expect(hits).toHaveLength(1);
+    expect(hits[0].origin).toBe("wide");
+    expect(hits[0].voices).toContain("low");
+  });
+
+  test("no band hit lies within 40 ms of another hit", () => {
+    for (const seed of [1, 2, 3]) {
+      const hits = detectHits(syntheticLoop({ bars: 2, seed, bpm: 97 }).audio).onsets;
+      for (const band of hits.filter((h) => h.origin !== "wide")) {
+        expect(hits.filter((h) => h !== band && Math.abs(h.time - band.time) < 0.04)).toEqual([]);
+      }
+    }
+  });
+
+  test("every channel is read: a stroke on the right channel alone is found", () => {
+    const right = strokes(1, [["mid", 0.4, 1]]).getChannelData(0);
+    const hits = detectHits(makeAudioData([new Float32Array(right.length), right], RATE)).onsets;
+    expect(hits.some((h) => Math.abs(h.time - 0.4) < 0.02)).toBe(true);
+  });
+});
+
+describe("dark hats", () => {
+  const HAT_TIMES_SEC = [0.25, 0.5, 0.75, 1.25, 1.5, 1.75];
+
+  /** Decaying white noise at `atSec` through `filters` in turn, added into `out`. */
+  function addNoiseBurst(
+    out: Float32Array,
+    atSec: number,
+    gain: number,
+    decaySec: number,
+    filters: BiquadCoefficients[],
+    random: () => number,
+  ) {
+    const start = Math.round(atSec * RATE);
+    const n = Math.min(out.length - start, Math.round(8 * decaySec * RATE));
+    let burst = Float32Array.from(
+      { length: n },
+      (_, i) => (random() * 2 - 1) * Math.exp(-i / (decaySec * RATE)),
+    );
+    for (const c of filters) {
+      const filtered = new Float64Array(n);
+      new BiquadPair(c).process(burst, 0, filtered, n);
+      burst = Float32Array.from(filtered);
+    }
+    for (let i = 0; i < n; i++) out[start + i] += gain * burst[i];
+  }
+
+  /**
+   * Kicks on 1 and 3, a 2 ms click of white noise with the second kick (the loudest rise above
+   * 6 kHz), and ringing hats on the other eighths whose noise is filtered by `hatFilters`.
+   */
+  function barWithHats(hatFilters: BiquadCoefficients[]) {
+    const x = new Float32Array(2 * RATE);
+    const random = seededRandom(1);
+    for (const atSec of [0, 1]) addStroke(x, "low", atSec * RATE, RATE, 1, random);
+    addNoiseBurst(x, 1, 0.3, 0.002, [], random);
+    for (const atSec of HAT_TIMES_SEC) addNoiseBurst(x, atSec, 1, 0.15, hatFilters, random);
+    return makeAudioData([x], RATE);
+  }
+
+  test("hats sounding between 3.5 and 6 kHz are found on the 3.5 kHz band, and air becomes airLo", () => {
+    // 3.8–4.5 kHz: the 6 kHz band holds well under 0.55 of the 3.5 kHz band's level.
+    const dark = [highPass(3800, RATE), lowPass(4500, RATE), lowPass(4500, RATE)];
+    const hits = detectHits(barWithHats(dark), 0.5).onsets;
+    for (const atSec of HAT_TIMES_SEC) {
+      const hat = hits.find((h) => Math.abs(h.time - atSec) < 0.02);
+      expect(hat, `hat at ${atSec} s`).toMatchObject({ origin: "hat", voices: ["high"] });
+    }
+    for (const hit of hits) expect(hit.bands.air).toBe(hit.bands.airLo);
+  });
+
+  test("the same bar with bright hats keeps every hit's own air", () => {
+    const hits = detectHits(barWithHats([highPass(7000, RATE)]), 0.5).onsets;
+    for (const atSec of HAT_TIMES_SEC)
+      expect(hits.some((h) => Math.abs(h.time - atSec) < 0.02)).toBe(true);
+    expect(hits.every((h) => h.bands.air < h.bands.airLo)).toBe(true);
+  });
+});
+
+describe("wide-band masking", () => {
+  // Flux peaks at frame 10 (1.0) and 19 frames later (0.101 s: the mask has decayed to 0.259).
+  function framesFor(second: number) {
+    const flux = new Float32Array(200);
+    flux[10] = 1;
+    flux[29] = second;
+    const env = Float64Array.from({ length: 200 }, (_, f) => (f > 10 ? 1 : 0) + (f > 29 ? 1 : 0));
+    return pickWideFrames(flux, [env], pickingConstants(0.65, RATE));
+  }
+
+  test.each([
+    [0.3, [10, 29]],
+    [0.22, [10]],
+  ])("a second peak of %f after 101 ms → frames %j", (second, expected) => {
+    expect(framesFor(second)).toEqual(expected);
+  });
+
+  test("a peak closer than the least gap (8 frames at 48 kHz) is skipped", () => {
+    const flux = new Float32Array(200);
+    flux[10] = 1;
+    flux[17] = 1;
+    const env = Float64Array.from({ length: 200 }, (_, f) => f);
+    expect(pickWideFrames(flux, [env], pickingConstants(0.65, RATE))).toEqual([10]);
+  });
+});
+
+describe("analyseBar", () => {
+  test("analyses at sensitivity 0.5 and records the tempo and length", () => {
+    const { audio } = syntheticLoop({ bars: 1, bpm: 100 });
+    const bar = analyseBar(audio, 100);
+    expect(bar.bpm).toBe(100);
+    expect(bar.duration).toBeCloseTo(2.4, 6);
+    expect(bar.onsets).toEqual(detectHits(audio, 0.5).onsets);
+  });
+});

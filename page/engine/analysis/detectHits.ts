@@ -1,0 +1,279 @@
+/**
+ * The analysis stage takes decoded audio and gives its tempo, bars, the chosen bar's hits with
+ * their voices and velocities, and, for captures, the loop found in a take.
+ *
+ * Drum hit detection. Onsets come from three detectors: a wide-band onset-strength curve (rises
+ * of the low, mid and high envelopes, with adaptive threshold, least gap and decaying masking),
+ * a kick-band pass (two 120 Hz low-passes) and a hat-band pass (two 6 kHz high-passes, 3.5 kHz
+ * for dark hats). Each hit's spectrum is measured in five bands and classified by `classifyHits`.
+ */
+import type { AudioData } from "../core/audioData.ts";
+import { BiquadPair, flushTiny, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
+import { classifyHits, type MeasuredHit } from "./classifyHits.ts";
+import { FrameRmsAccumulator, frameCount, HOP, localMean, smooth5 } from "./envelope.ts";
+import { powerSpectrum } from "./fft.ts";
+import type { BarAnalysis, DetectionResult, HitBands, HitOrigin } from "../core/hit.ts";
+import { mixToMono } from "../core/mixToMono.ts";
+
+/** Masking after an accepted wide hit: window and decay time constant, seconds. */
+const MASK_SEC = 0.15;
+const MASK_DECAY_SEC = 0.075;
+/** An onset must be followed by this rise of some envelope over the next 5 frames. */
+const RISE_FACTOR = 1.26;
+const RISE_FRAMES = 5;
+/** A band hit this close to an earlier hit is the same hit. */
+const SAME_HIT_SEC = 0.04;
+const FFT_SIZE = 2048;
+
+const HANN = Float64Array.from(
+  { length: FFT_SIZE },
+  (_, k) => 0.5 - 0.5 * Math.cos((2 * Math.PI * k) / (FFT_SIZE - 1)),
+);
+
+const BAND_RANGES_HZ: Record<keyof HitBands, [number, number]> = {
+  sub: [30, 110],
+  body: [120, 550],
+  crack: [900, 5000],
+  air: [6000, 16000],
+  airLo: [3500, 16000],
+};
+
+/** Finds and classifies the hits of a buffer; `sensitivity` 0..1 lowers the pick threshold. */
+export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResult {
+  const rateHz = buffer.sampleRate;
+  const x = mixToMono(buffer);
+  const n = x.length;
+  const frames = frameCount(n);
+
+  const wide = wideEnvelopes(x, rateHz, frames);
+  const lowEnv = smooth5(wide.low);
+  const midEnv = smooth5(wide.mid);
+  const highEnv = wide.high;
+
+  const flux = new Float32Array(frames);
+  flux[0] = lowEnv[0] + midEnv[0] + 1.5 * highEnv[0];
+  for (let f = 1; f < frames; f++) {
+    flux[f] =
+      Math.max(0, lowEnv[f] - lowEnv[f - 1]) +
+      Math.max(0, midEnv[f] - midEnv[f - 1]) +
+      1.5 * Math.max(0, highEnv[f] - highEnv[f - 1]);
+  }
+  let fluxMax = 0;
+  for (let f = 0; f < frames; f++) fluxMax = Math.max(fluxMax, flux[f]);
+  if (fluxMax > 0) for (let f = 0; f < frames; f++) flux[f] /= fluxMax;
+
+  const picking = pickingConstants(sensitivity, rateHz);
+  const { threshold, window, gap } = picking;
+  const measure = (f: number, origin: HitOrigin) => measureHit(x, f * HOP, rateHz, origin);
+
+  const found: MeasuredHit[] = pickWideFrames(flux, [lowEnv, midEnv, highEnv], picking).map((f) =>
+    measure(f, "wide"),
+  );
+
+  const bandPass = (e: Float64Array, origin: "kick" | "hat") => {
+    const rise = new Float64Array(frames);
+    let riseMax = 0;
+    for (let f = 1; f < frames; f++) {
+      rise[f] = Math.max(0, e[f] - e[f - 1]);
+      riseMax = Math.max(riseMax, rise[f]);
+    }
+    if (riseMax <= 0) return 0;
+    for (let f = 0; f < frames; f++) rise[f] /= riseMax;
+    let added = 0;
+    let last = -gap;
+    for (let f = 1; f <= frames - 2; f++) {
+      if (rise[f] < rise[f - 1] || rise[f] < rise[f + 1]) continue;
+      if (rise[f] < 0.55 * threshold + 1.3 * localMean(rise, f, window) || f - last < gap) continue;
+      if (!risesAfter(e, f, frames, true)) continue;
+      last = f;
+      const timeSec = (f * HOP) / rateHz;
+      if (found.some((h) => Math.abs(h.time - timeSec) < SAME_HIT_SEC)) continue;
+      found.push(measure(f, origin));
+      added++;
+    }
+    return added;
+  };
+
+  bandPass(smooth5(bandEnvelope(x, lowPass(120, rateHz), frames).rms), "kick");
+  const hat6k = bandEnvelope(x, highPass(6000, rateHz), frames);
+  const hatHits = bandPass(hat6k.rms, "hat");
+  // Dark hats: little above 6 kHz but plenty above 3.5 kHz, and the 6 kHz pass found too few.
+  if (hatHits < 2) {
+    const hat3k5 = bandEnvelope(x, highPass(3500, rateHz), frames);
+    if (hat6k.decimatedRms < 0.55 * hat3k5.decimatedRms && bandPass(hat3k5.rms, "hat") > 0) {
+      for (const hit of found) hit.bands.air = hit.bands.airLo;
+    }
+  }
+
+  found.sort((a, b) => a.time - b.time);
+  return { onsets: classifyHits(found), flux, fluxHopSec: HOP / rateHz };
+}
+
+/** Peak-picking constants for a sensitivity 0..1 at a sample rate. */
+export interface PickingConstants {
+  /** Base threshold on the normalised curve: 0.28 − 0.24 × sensitivity. */
+  threshold: number;
+  /** Half-width of the local-mean window, frames (0.18 s). */
+  window: number;
+  /** Least gap between accepted frames, frames (0.045 s). */
+  gap: number;
+  rateHz: number;
+}
+
+export function pickingConstants(sensitivity: number, rateHz: number): PickingConstants {
+  return {
+    threshold: 0.28 - 0.24 * Math.min(1, Math.max(0, sensitivity)),
+    window: Math.max(1, Math.round((0.18 * rateHz) / HOP)),
+    gap: Math.max(1, Math.round((0.045 * rateHz) / HOP)),
+    rateHz,
+  };
+}
+
+/**
+ * Frames of wide-band onsets: local peaks of `flux` above the adaptive threshold, at least the
+ * least gap apart, not masked by the decaying strength of the previous onset, and followed by a
+ * rise of one of the envelopes (low, mid, high).
+ */
+export function pickWideFrames(
+  flux: ArrayLike<number>,
+  envs: readonly Float64Array[],
+  { threshold, window, gap, rateHz }: PickingConstants,
+): number[] {
+  const frames = flux.length;
+  const accepted: number[] = [];
+  let lastFrame = -gap;
+  let lastStrength = 0;
+  for (let f = 0; f <= frames - 2; f++) {
+    if ((f > 0 && flux[f] < flux[f - 1]) || flux[f] < flux[f + 1]) continue;
+    if (flux[f] < threshold + 1.3 * localMean(flux, f, window) || f - lastFrame < gap) continue;
+    const dSec = ((f - lastFrame) * HOP) / rateHz;
+    if (dSec < MASK_SEC && flux[f] < lastStrength * Math.exp(-dSec / MASK_DECAY_SEC)) continue;
+    if (!envs.some((env) => risesAfter(env, f, frames, false))) continue;
+    lastFrame = f;
+    lastStrength = flux[f];
+    accepted.push(f);
+  }
+  return accepted;
+}
+
+/** The bar's hits at sensitivity 0.5, with the tempo it was analysed for and its length. */
+export function analyseBar(bar: AudioData, bpm: number): BarAnalysis {
+  return { onsets: detectHits(bar, 0.5).onsets, bpm, duration: bar.duration };
+}
+
+/**
+ * The rise test: over k = 1..5 (f + k inside the curve, and for band passes f − k ≥ 0 as well),
+ * Σ env[f + k] > 1.26 × Σ env[f − k]. The wide test needs some k counted and the rise; a band
+ * test fails only when some k counted without the rise.
+ */
+function risesAfter(env: Float64Array, f: number, frames: number, bandTest: boolean): boolean {
+  let before = 0;
+  let after = 0;
+  let counted = 0;
+  for (let k = 1; k <= RISE_FRAMES && f + k < frames; k++) {
+    if (bandTest && f - k < 0) continue;
+    before += f - k >= 0 ? env[f - k] : 0;
+    after += env[f + k];
+    counted++;
+  }
+  const rises = after > RISE_FACTOR * before;
+  return bandTest ? counted === 0 || rises : counted > 0 && rises;
+}
+
+/** Frame RMS of the detector's three wide signals, from one pass over the mono mix `x`. */
+function wideEnvelopes(x: Float32Array, rateHz: number, frames: number) {
+  const n = x.length;
+  // One-pole low-passes y[n] = y[n−1] + g × (x[n] − y[n−1]) at 150 Hz and 4 kHz.
+  const gLow = 1 - Math.exp((-2 * Math.PI * 150) / rateHz);
+  const gLowMid = 1 - Math.exp((-2 * Math.PI * 4000) / rateHz);
+  const low = new FrameRmsAccumulator(n, frames);
+  const mid = new FrameRmsAccumulator(n, frames);
+  const high = new FrameRmsAccumulator(n, frames);
+  let lowSig = 0;
+  let lowMid = 0;
+  for (let from = 0; from < n; from += HOP) {
+    const end = Math.min(n, from + HOP);
+    // Squares summed from 0 (the frame starting here) and onto the open frame's sum.
+    let lowHead = 0;
+    let midHead = 0;
+    let highHead = 0;
+    let lowTail = low.carry;
+    let midTail = mid.carry;
+    let highTail = high.carry;
+    for (let i = from; i < end; i++) {
+      const v = x[i];
+      lowSig = lowSig + gLow * (v - lowSig);
+      lowMid = lowMid + gLowMid * (v - lowMid);
+      const midSig = lowMid - lowSig;
+      const highSig = v - lowMid;
+      const lowSquare = lowSig * lowSig;
+      const midSquare = midSig * midSig;
+      const highSquare = highSig * highSig;
+      lowHead += lowSquare;
+      lowTail += lowSquare;
+      midHead += midSquare;
+      midTail += midSquare;
+      highHead += highSquare;
+      highTail += highSquare;
+    }
+    lowSig = flushTiny(lowSig);
+    lowMid = flushTiny(lowMid);
+    low.endBlock(lowHead, lowTail);
+    mid.endBlock(midHead, midTail);
+    high.endBlock(highHead, highTail);
+  }
+  return { low: low.finish(), mid: mid.finish(), high: high.finish() };
+}
+
+/**
+ * Frame RMS of `x` through two cascaded sections `c`, and the RMS over every fourth sample of
+ * the filtered signal (starting at the first), which the dark-hat test compares.
+ */
+function bandEnvelope(x: Float32Array, c: BiquadCoefficients, frames: number) {
+  const n = x.length;
+  const filter = new BiquadPair(c);
+  const rms = new FrameRmsAccumulator(n, frames);
+  const block = new Float64Array(HOP);
+  let decimatedSum = 0;
+  for (let from = 0; from < n; from += HOP) {
+    const count = Math.min(HOP, n - from);
+    filter.process(x, from, block, count);
+    rms.add(block, count);
+    // Blocks start at multiples of 256, so every fourth sample of the block is one of the signal.
+    for (let i = 0; i < count; i += 4) decimatedSum += block[i] * block[i];
+  }
+  const decimatedCount = Math.ceil(n / 4);
+  return {
+    rms: rms.finish(),
+    decimatedRms: decimatedCount > 0 ? Math.sqrt(decimatedSum / decimatedCount) : 0,
+  };
+}
+
+/** Peak level over 35 ms and the five band magnitudes of a hit at sample `p`. */
+function measureHit(x: Float32Array, p: number, rateHz: number, origin: HitOrigin): MeasuredHit {
+  const n = x.length;
+  const ampEnd = Math.min(n, p + Math.round(0.035 * rateHz));
+  let amp = 0;
+  for (let i = p; i < ampEnd; i++) amp = Math.max(amp, Math.abs(x[i]));
+
+  let q = p + Math.round(0.002 * rateHz);
+  if (q + FFT_SIZE > n) q = Math.max(0, n - FFT_SIZE);
+  const frame = new Float64Array(FFT_SIZE);
+  for (let k = 0; k < FFT_SIZE && q + k < n; k++) frame[k] = x[q + k] * HANN[k];
+  const power = powerSpectrum(frame);
+  const binHz = rateHz / FFT_SIZE;
+  const band = ([loHz, hiHz]: [number, number]) => {
+    let sum = 0;
+    const last = Math.min(FFT_SIZE / 2 - 1, Math.round(hiHz / binHz));
+    for (let k = Math.max(1, Math.round(loHz / binHz)); k <= last; k++) sum += power[k];
+    return Math.sqrt(sum);
+  };
+  const bands: HitBands = {
+    sub: band(BAND_RANGES_HZ.sub),
+    body: band(BAND_RANGES_HZ.body),
+    crack: band(BAND_RANGES_HZ.crack),
+    air: band(BAND_RANGES_HZ.air),
+    airLo: band(BAND_RANGES_HZ.airLo),
+  };
+  return { time: p / rateHz, amp, bands, origin };
+}

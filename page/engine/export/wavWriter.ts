@@ -1,0 +1,81 @@
+/**
+ * WAV writer for exports and for audio sent across the bridge. Writes at most two channels (the
+ * first two) at the buffer's own rate: 16-bit PCM with triangular dither, 24-bit PCM, or 32-bit
+ * IEEE float with a "fact" chunk. All header fields little-endian.
+ */
+import type { AudioData } from "../core/audioData.ts";
+import { bytesToBase64 } from "../core/base64.ts";
+
+export type WavBitDepth = 16 | 24 | 32;
+
+/**
+ * `random` supplies the uniform 0..1 values of the 16-bit dither (two per sample); tests pass a
+ * seeded one.
+ */
+export function writeWav(
+  buffer: AudioData,
+  bitDepth: WavBitDepth = 24,
+  random: () => number = Math.random,
+): Uint8Array {
+  const channelCount = Math.min(2, buffer.numberOfChannels);
+  const frames = buffer.length;
+  const bytesPerSample = bitDepth / 8;
+  const dataBytes = frames * channelCount * bytesPerSample;
+  const isFloat = bitDepth === 32;
+  const headerBytes = isFloat ? 58 : 44;
+  const out = new Uint8Array(headerBytes + dataBytes);
+  const view = new DataView(out.buffer);
+
+  writeTag(out, 0, "RIFF");
+  view.setUint32(4, headerBytes - 8 + dataBytes, true);
+  writeTag(out, 8, "WAVE");
+  writeTag(out, 12, "fmt ");
+  view.setUint32(16, isFloat ? 18 : 16, true);
+  view.setUint16(20, isFloat ? 3 : 1, true);
+  view.setUint16(22, channelCount, true);
+  view.setUint32(24, buffer.sampleRate, true);
+  view.setUint32(28, buffer.sampleRate * channelCount * bytesPerSample, true);
+  view.setUint16(32, channelCount * bytesPerSample, true);
+  view.setUint16(34, bitDepth, true);
+  if (isFloat) {
+    view.setUint16(36, 0, true);
+    writeTag(out, 38, "fact");
+    view.setUint32(42, 4, true);
+    view.setUint32(46, frames, true);
+  }
+  writeTag(out, headerBytes - 8, "data");
+  view.setUint32(headerBytes - 4, dataBytes, true);
+
+  const channels = Array.from({ length: channelCount }, (_, c) => buffer.getChannelData(c));
+  let pos = headerBytes;
+  for (let i = 0; i < frames; i++) {
+    for (const channel of channels) {
+      const v = channel[i];
+      if (bitDepth === 32) {
+        view.setFloat32(pos, v, true);
+      } else if (bitDepth === 24) {
+        const s = Number.isNaN(v) ? 0 : Math.max(-1, Math.min(1, v));
+        const q = Math.round(s < 0 ? s * 8388608 : s * 8388607) & 0xffffff;
+        out[pos] = q & 0xff;
+        out[pos + 1] = (q >> 8) & 0xff;
+        out[pos + 2] = (q >> 16) & 0xff;
+      } else {
+        const s = Number.isNaN(v) ? 0 : Math.max(-1, Math.min(1, v));
+        const dither = random() - random();
+        const q = Math.round((s < 0 ? s * 32768 : s * 32767) + dither);
+        view.setInt16(pos, Math.max(-32768, Math.min(32767, q)), true);
+      }
+      pos += bytesPerSample;
+    }
+  }
+  return out;
+}
+
+/** The bridge form of audio: a 24-bit WAV in standard base64. */
+export function wavToBase64(buffer: AudioData): string {
+  return bytesToBase64(writeWav(buffer, 24));
+}
+
+function writeTag(out: Uint8Array, offset: number, tag: string): void {
+  for (let i = 0; i < 4; i++) out[offset + i] = tag.charCodeAt(i);
+}

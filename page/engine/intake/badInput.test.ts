@@ -1,0 +1,74 @@
+import { describe, expect, test } from "vitest";
+import { makeAudioData } from "../core/audioData.ts";
+import { decodeAudioFile } from "./decodeAudioFile.ts";
+import { nodeAudioPlatform } from "../platform/nodeAudioPlatform.ts";
+import { sniffSourceRate } from "./sourceRate.ts";
+import { writeAiff16 } from "../testing/fileFixtures.ts";
+import { seededRandom } from "../testing/syntheticLoop.ts";
+import { readWav } from "./wavReader.ts";
+import { writeWav } from "../export/wavWriter.ts";
+
+const random = seededRandom(42);
+const randomBytes = (n: number) => Uint8Array.from({ length: n }, () => Math.floor(random() * 256));
+
+/** Valid files, their truncations, and copies with a few bytes overwritten. */
+function corpus(): Uint8Array[] {
+  const audio = makeAudioData([new Float32Array(300).fill(0.5), new Float32Array(300)], 44100);
+  const valid = [
+    writeWav(audio, 16),
+    writeWav(audio, 24),
+    writeWav(audio, 32),
+    writeAiff16([audio.getChannelData(0)], 44100),
+  ];
+  const out: Uint8Array[] = [];
+  for (const file of valid) {
+    for (const cut of [0, 1, 4, 8, 11, 12, 16, 20, 24, 36, 40, 44, 45, 57, 100])
+      out.push(file.slice(0, cut));
+    for (let k = 0; k < 40; k++) {
+      const damaged = file.slice();
+      for (let j = 0; j < 4; j++) damaged[Math.floor(random() * 60)] = Math.floor(random() * 256);
+      out.push(damaged);
+    }
+  }
+  for (let k = 0; k < 60; k++) out.push(randomBytes(Math.floor(random() * 200)));
+  // Headers of every known kind followed by noise.
+  for (const head of [
+    "RIFF\xff\xff\xff\xffWAVE",
+    "FORM\0\0\0\x20AIFC",
+    "fLaC",
+    "ID3\x04\0\0\x7f\x7f\x7f\x7f",
+    "OggS",
+  ]) {
+    out.push(Uint8Array.from([...head].map((c) => c.charCodeAt(0)).concat([...randomBytes(64)])));
+  }
+  return out;
+}
+
+describe("random and truncated bytes", () => {
+  const files = corpus();
+
+  test("the sniffer answers a rate or null", () => {
+    for (const bytes of files) {
+      const rate = sniffSourceRate(bytes);
+      expect(rate === null || (Number.isFinite(rate) && rate > 0)).toBe(true);
+    }
+  });
+
+  test("the readers answer audio or null", () => {
+    for (const bytes of files) {
+      for (const audio of [readWav(bytes), decodeAudioFile(bytes)]) {
+        if (audio) expect(audio.length).toBeGreaterThanOrEqual(0);
+      }
+    }
+  });
+
+  test("the node decoder resolves or rejects with an error", async () => {
+    for (const bytes of files) {
+      const outcome = await nodeAudioPlatform.decodeAtRate(bytes.slice().buffer, 48000).then(
+        (audio) => audio.sampleRate,
+        (error: unknown) => error,
+      );
+      expect(outcome === 48000 || outcome instanceof Error).toBe(true);
+    }
+  });
+});

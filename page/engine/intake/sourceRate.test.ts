@@ -1,0 +1,79 @@
+import { describe, expect, test } from "vitest";
+import { makeAudioData } from "../core/audioData.ts";
+import { sniffSourceRate, workingRate, type RateSetting } from "./sourceRate.ts";
+import { fmtBody, riffChunk, riffFile, writeAiff16 } from "../testing/fileFixtures.ts";
+import { writeWav } from "../export/wavWriter.ts";
+
+function mp3Frame(): Uint8Array {
+  // MPEG-1 layer III, 128 kbit/s, 48000 Hz (rate index 1).
+  return new Uint8Array([0xff, 0xfb, 0x94, 0x00, 0, 0, 0, 0]);
+}
+
+function withId3(tagBytes: number, body: Uint8Array): Uint8Array {
+  const out = new Uint8Array(10 + tagBytes + body.length);
+  out.set([0x49, 0x44, 0x33, 4, 0, 0]);
+  out.set(
+    [(tagBytes >> 21) & 0x7f, (tagBytes >> 14) & 0x7f, (tagBytes >> 7) & 0x7f, tagBytes & 0x7f],
+    6,
+  );
+  out.set(body, 10 + tagBytes);
+  return out;
+}
+
+function flacHeader(rateHz: number): Uint8Array {
+  const out = new Uint8Array(42);
+  out.set([0x66, 0x4c, 0x61, 0x43, 0x00, 0, 0, 34]);
+  out[18] = rateHz >> 12;
+  out[19] = (rateHz >> 4) & 0xff;
+  out[20] = ((rateHz & 0xf) << 4) | 0x02;
+  return out;
+}
+
+const ascii = (s: string) => Uint8Array.from(s, (ch) => ch.charCodeAt(0));
+
+describe("sniffSourceRate", () => {
+  test.each([
+    ["a written WAV", writeWav(makeAudioData([new Float32Array(8)], 96000)), 96000],
+    [
+      '"fmt " after an odd-sized chunk',
+      riffFile([riffChunk("LIST", new Uint8Array(5)), riffChunk("fmt ", fmtBody(1, 2, 22050, 16))]),
+      22050,
+    ],
+    ["a WAV without fmt", riffFile([riffChunk("data", new Uint8Array(32))]), null],
+    ["a WAV whose rate is 0", riffFile([riffChunk("fmt ", fmtBody(1, 1, 0, 16))]), null],
+    ["AIFF 44100", writeAiff16([new Float32Array(4)], 44100), 44100],
+    ["AIFF 48000", writeAiff16([new Float32Array(4)], 48000), 48000],
+    ["FLAC 96000", flacHeader(96000), 96000],
+    ["FLAC 44100", flacHeader(44100), 44100],
+    ["MP3 behind a 2 KB ID3 tag", withId3(2048, mp3Frame()), 48000],
+    ["MP3 without a tag", Uint8Array.from([...new Uint8Array(20), ...mp3Frame()]), 48000],
+    [
+      "no header in the first 8192 bytes",
+      withId3(0, Uint8Array.from([...new Uint8Array(8200), ...mp3Frame()])),
+      null,
+    ],
+    [
+      "invalid headers skipped",
+      Uint8Array.from([0xff, 0xe9, 0x94, 0, 0xff, 0xfb, 0xf4, 0, ...mp3Frame()]),
+      48000,
+    ],
+    ["M4A", ascii("\0\0\0\x20ftypM4A \0\0\0\0M4A mp42isom"), null],
+    ["Ogg", ascii("OggS\0\x02\0\0\0\0\0\0\0\0\xff\xfb\x94\0"), null],
+    ["fewer than 16 bytes", mp3Frame(), null],
+  ])("%s", (_name, bytes, expected) => {
+    expect(sniffSourceRate(bytes)).toBe(expected);
+  });
+});
+
+describe("workingRate", () => {
+  test.each<[RateSetting, number | null, number]>([
+    ["source", 44100, 44100],
+    ["source", null, 48000],
+    [96000, 44100, 44100],
+    [48000, 44100, 44100],
+    [48000, 96000, 48000],
+    [88200, null, 88200],
+  ])("%s with source %s → %i", (setting, source, expected) => {
+    expect(workingRate(setting, source)).toBe(expected);
+  });
+});

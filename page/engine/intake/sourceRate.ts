@@ -1,0 +1,73 @@
+/**
+ * The sample rate a file states in its header (its source rate) and the working rate chosen from
+ * it: the rate the loop is decoded, rendered and exported at, never above the source's own.
+ */
+import { findChunk, fourCC, readExtended } from "../core/chunks.ts";
+
+/** The export rate setting: the source's own rate, or a fixed rate in Hz. */
+export type RateSetting = "source" | 44100 | 48000 | 88200 | 96000;
+
+/** Searched positions for an MPEG audio frame header. */
+const MPEG_SEARCH_POSITIONS = 8192;
+
+/** MPEG audio rates by version bits (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5) and rate index 0..2. */
+const MPEG_RATES_HZ: Record<number, readonly number[]> = {
+  3: [44100, 48000, 32000],
+  2: [22050, 24000, 16000],
+  0: [11025, 12000, 8000],
+};
+
+/**
+ * Reads the source rate from a file's first bytes: WAV, AIFF/AIFC, FLAC and MPEG audio state it;
+ * MP4/M4A, Ogg and anything unrecognised give null. Never throws.
+ */
+export function sniffSourceRate(bytes: Uint8Array): number | null {
+  if (bytes.length < 16) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const tag0 = fourCC(bytes, 0);
+  const tag8 = fourCC(bytes, 8);
+
+  if (tag0 === "RIFF" && tag8 === "WAVE") {
+    const fmt = findChunk(bytes, 12, true, (c) => c.id === "fmt ");
+    if (!fmt || fmt.start + 16 > bytes.length) return null;
+    return view.getUint32(fmt.start + 12, true) || null;
+  }
+  if (tag0 === "FORM" && (tag8 === "AIFF" || tag8 === "AIFC")) {
+    const comm = findChunk(bytes, 12, false, (c) => c.id === "COMM");
+    if (!comm || comm.start + 26 > bytes.length) return null;
+    const rateHz = readExtended(bytes, comm.start + 16);
+    return Number.isFinite(rateHz) && rateHz > 0 ? Math.round(rateHz) : null;
+  }
+  if (tag0 === "fLaC") {
+    if (bytes.length <= 22) return null;
+    return bytes[18] * 4096 + bytes[19] * 16 + Math.floor(bytes[20] / 16) || null;
+  }
+  if (fourCC(bytes, 4) === "ftyp" || tag0 === "OggS") return null;
+  return sniffMpegRate(bytes);
+}
+
+function sniffMpegRate(bytes: Uint8Array): number | null {
+  let start = 0;
+  if (bytes[0] === 0x49 && bytes[1] === 0x44 && bytes[2] === 0x33 && bytes.length > 10) {
+    // ID3v2 size: four 7-bit bytes.
+    start = 10 + bytes[6] * 2 ** 21 + bytes[7] * 2 ** 14 + bytes[8] * 2 ** 7 + bytes[9];
+  }
+  const end = Math.min(start + MPEG_SEARCH_POSITIONS, bytes.length - 3);
+  for (let i = start; i < end; i++) {
+    if (bytes[i] !== 0xff || (bytes[i + 1] & 0xe0) !== 0xe0) continue;
+    const version = (bytes[i + 1] >> 3) & 3;
+    const layer = (bytes[i + 1] >> 1) & 3;
+    const bitrateIndex = bytes[i + 2] >> 4;
+    const rateIndex = (bytes[i + 2] >> 2) & 3;
+    if (version === 1 || layer === 0 || bitrateIndex === 0 || bitrateIndex === 15) continue;
+    if (rateIndex === 3) continue;
+    return MPEG_RATES_HZ[version][rateIndex];
+  }
+  return null;
+}
+
+/** The working rate for a rate setting and a source rate (null when the file does not state it). */
+export function workingRate(setting: RateSetting, sourceRateHz: number | null): number {
+  if (setting === "source") return sourceRateHz ?? 48000;
+  return sourceRateHz != null ? Math.min(setting, sourceRateHz) : setting;
+}
