@@ -1,8 +1,8 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { resolve } from "node:path";
 import type { Browser } from "playwright-core";
 import type { Server } from "node:http";
 import { launchChromium } from "./chromium.ts";
+import { pageDist } from "./pageDist.ts";
 import { serveFolder } from "./staticServer.ts";
 
 let browser: Browser;
@@ -10,7 +10,7 @@ let server: Server;
 let baseUrl: string;
 
 beforeAll(async () => {
-  ({ server, url: baseUrl } = await serveFolder(resolve(import.meta.dirname, "../dist")));
+  ({ server, url: baseUrl } = await serveFolder(pageDist));
   browser = await launchChromium();
 });
 
