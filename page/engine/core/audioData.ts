@@ -47,3 +47,20 @@ export function makeSilence(
 export function channelsOf(audio: AudioData): Float32Array[] {
   return Array.from({ length: audio.numberOfChannels }, (_, c) => audio.getChannelData(c));
 }
+
+/**
+ * Replaces every NaN and infinite sample of every channel by 0, in place, and answers the same
+ * buffer. Decoded audio passes through this where it enters the engine: one such sample would
+ * otherwise make the analysis's normalisations NaN (no hits at all) or zero its peak scaling.
+ */
+export function zeroNonFinite<T extends AudioData>(audio: T): T {
+  for (let c = 0; c < audio.numberOfChannels; c++) {
+    const data = audio.getChannelData(c);
+    for (let i = 0; i < data.length; i++) {
+      const v = data[i];
+      // v − v is 0 for every finite value and NaN for NaN and ±∞.
+      if (v - v !== 0) data[i] = 0;
+    }
+  }
+  return audio;
+}

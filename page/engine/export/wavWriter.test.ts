@@ -60,6 +60,17 @@ describe("writeWav layout", () => {
     expect(view.getFloat32(58 + 8 * 4, true)).toBe(-3);
   });
 
+  test.each([16, 24, 32] as const)("NaN and ±∞ are written as 0 at %i bits", (depth) => {
+    const audio = makeAudioData([Float32Array.from([NaN, Infinity, -Infinity, 0.5])], 48000);
+    const back = readWav(writeWav(audio, depth, () => 0.5))!.getChannelData(0);
+    expect(Array.from(back.subarray(0, 3))).toEqual([0, 0, 0]);
+    expect(back[3]).toBeCloseTo(0.5, 4);
+    if (depth === 32) {
+      const view = new DataView(writeWav(audio, 32).buffer);
+      expect([0, 1, 2].map((i) => view.getFloat32(58 + 4 * i, true))).toEqual([0, 0, 0]);
+    }
+  });
+
   test("16-bit silence holds only -1, 0 and 1 from the dither", () => {
     const bytes = writeWav(makeAudioData([new Float32Array(4000)], 48000), 16);
     const view = new DataView(bytes.buffer);

@@ -1,7 +1,8 @@
 /**
  * WAV writer for exports and for audio sent across the bridge. Writes at most two channels (the
  * first two) at the buffer's own rate: 16-bit PCM with triangular dither, 24-bit PCM, or 32-bit
- * IEEE float with a "fact" chunk. All header fields little-endian.
+ * IEEE float with a "fact" chunk. All header fields little-endian. NaN and infinite samples are
+ * written as 0; values beyond full scale are clamped in the integer forms and kept in the float one.
  */
 import type { AudioData } from "../core/audioData.ts";
 import { bytesToBase64 } from "../core/base64.ts";
@@ -50,17 +51,18 @@ export function writeWav(
   let pos = headerBytes;
   for (let i = 0; i < frames; i++) {
     for (const channel of channels) {
-      const v = channel[i];
+      // NaN and ±∞ are written as silence at every depth (v − v is 0 only for finite values).
+      const v = channel[i] - channel[i] === 0 ? channel[i] : 0;
       if (bitDepth === 32) {
         view.setFloat32(pos, v, true);
       } else if (bitDepth === 24) {
-        const s = Number.isNaN(v) ? 0 : Math.max(-1, Math.min(1, v));
+        const s = Math.max(-1, Math.min(1, v));
         const q = Math.round(s < 0 ? s * 8388608 : s * 8388607) & 0xffffff;
         out[pos] = q & 0xff;
         out[pos + 1] = (q >> 8) & 0xff;
         out[pos + 2] = (q >> 16) & 0xff;
       } else {
-        const s = Number.isNaN(v) ? 0 : Math.max(-1, Math.min(1, v));
+        const s = Math.max(-1, Math.min(1, v));
         const dither = random() - random();
         const q = Math.round((s < 0 ? s * 32768 : s * 32767) + dither);
         view.setInt16(pos, Math.max(-32768, Math.min(32767, q)), true);

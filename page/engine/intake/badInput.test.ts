@@ -1,11 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { makeAudioData } from "../core/audioData.ts";
+import { makeAudioData, type AudioData } from "../core/audioData.ts";
+import { bytesToBase64 } from "../core/base64.ts";
+import { detectHits } from "../analysis/detectHits.ts";
 import { decodeAudioFile } from "./decodeAudioFile.ts";
+import { decodeLoop, decodeResource } from "./decodeLoop.ts";
 import { nodeAudioPlatform } from "../platform/nodeAudioPlatform.ts";
 import { sniffSourceRate } from "./sourceRate.ts";
 import { writeAiff16 } from "../testing/fileFixtures.ts";
-import { seededRandom } from "../testing/syntheticLoop.ts";
-import { readWav } from "./wavReader.ts";
+import { seededRandom, syntheticLoop } from "../testing/syntheticLoop.ts";
+import { readWav, wavFromBase64 } from "./wavReader.ts";
 import { writeWav } from "../export/wavWriter.ts";
 
 const random = seededRandom(42);
@@ -70,5 +73,51 @@ describe("random and truncated bytes", () => {
       );
       expect(outcome === 48000 || outcome instanceof Error).toBe(true);
     }
+  });
+});
+
+/** A 32-bit float WAV of `audio` with the given samples (frame, channel) overwritten. */
+function floatWavWith(audio: AudioData, patches: [number, number, number][]): Uint8Array {
+  const bytes = writeWav(audio, 32);
+  const view = new DataView(bytes.buffer);
+  for (const [frame, channel, value] of patches) {
+    view.setFloat32(58 + (frame * audio.numberOfChannels + channel) * 4, value, true);
+  }
+  return bytes;
+}
+
+const allFinite = (audio: AudioData) =>
+  Array.from({ length: audio.numberOfChannels }, (_, c) => audio.getChannelData(c)).every((d) =>
+    d.every(Number.isFinite),
+  );
+
+describe("NaN and infinite samples", () => {
+  const { audio } = syntheticLoop({ bars: 1 });
+  const cleanHits = detectHits(audio).onsets.map((hit) => hit.time);
+  // A NaN in the first kick's attack, +∞ and −∞ in the middle of the bar.
+  const bytes = floatWavWith(audio, [
+    [10, 0, NaN],
+    [48000, 1, Infinity],
+    [48001, 0, -Infinity],
+  ]);
+
+  test.each([
+    ["decodeLoop", () => decodeLoop(nodeAudioPlatform, bytes, 48000)],
+    ["decodeResource", () => decodeResource(nodeAudioPlatform, bytes)],
+    ["decodeAudioFile", async () => decodeAudioFile(bytes)!],
+    ["wavFromBase64", async () => wavFromBase64(bytesToBase64(bytes))!],
+  ])("%s gives finite audio that still yields the loop's hits", async (_name, decode) => {
+    const decoded = await decode();
+    expect(allFinite(decoded)).toBe(true);
+    expect(decoded.getChannelData(0)[10]).toBe(0);
+    expect(cleanHits.length).toBeGreaterThan(4);
+    expect(detectHits(decoded).onsets.map((hit) => hit.time)).toEqual(cleanHits);
+  });
+
+  test("a platform decode that answers NaN is cleaned too", async () => {
+    const nan = makeAudioData([Float32Array.from([0.5, NaN, -Infinity, 0.25])], 48000);
+    const platform = { ...nodeAudioPlatform, decodeAtRate: async () => nan };
+    const decoded = await decodeLoop(platform, new Uint8Array(4), 48000);
+    expect(Array.from(decoded.getChannelData(0))).toEqual([0.5, 0, 0, 0.25]);
   });
 });

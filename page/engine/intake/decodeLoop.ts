@@ -6,7 +6,7 @@
  * (offline decode at the target rate, live-context fallback then resampling); starter loops and
  * captures go through `decodeResource` (48 kHz, or the live context's rate on fallback).
  */
-import type { AudioData } from "../core/audioData.ts";
+import { zeroNonFinite, type AudioData } from "../core/audioData.ts";
 import type { AudioPlatform } from "../platform/audioPlatform.ts";
 
 /** Rate starter loops and captures are decoded at. */
@@ -18,30 +18,36 @@ function copyBytes(bytes: ArrayBuffer | Uint8Array): ArrayBuffer {
   return view.slice().buffer;
 }
 
-/** Decodes any format the platform can, answering it at `targetRateHz`. Rejects when both decodes fail. */
+/**
+ * Decodes any format the platform can, answering it at `targetRateHz` with every NaN or
+ * infinite sample replaced by 0. Rejects when both decodes fail.
+ */
 export async function decodeLoop(
   platform: AudioPlatform,
   bytes: ArrayBuffer | Uint8Array,
   targetRateHz = 48000,
 ): Promise<AudioData> {
   try {
-    return await platform.decodeAtRate(copyBytes(bytes), targetRateHz);
+    return zeroNonFinite(await platform.decodeAtRate(copyBytes(bytes), targetRateHz));
   } catch (error) {
     console.warn("offline decode failed, retrying on AudioContext:", error);
   }
-  const live = await platform.decodeLive(copyBytes(bytes));
-  return resampleBuffer(platform, live, targetRateHz);
+  const live = zeroNonFinite(await platform.decodeLive(copyBytes(bytes)));
+  return zeroNonFinite(await resampleBuffer(platform, live, targetRateHz));
 }
 
-/** Decodes a starter loop or a capture at 48 kHz, or at the live context's rate on fallback. */
+/**
+ * Decodes a starter loop or a capture at 48 kHz, or at the live context's rate on fallback; NaN
+ * and infinite samples become 0.
+ */
 export async function decodeResource(
   platform: AudioPlatform,
   bytes: ArrayBuffer | Uint8Array,
 ): Promise<AudioData> {
   try {
-    return await platform.decodeAtRate(copyBytes(bytes), RESOURCE_RATE_HZ);
+    return zeroNonFinite(await platform.decodeAtRate(copyBytes(bytes), RESOURCE_RATE_HZ));
   } catch {
-    return platform.decodeLive(copyBytes(bytes));
+    return zeroNonFinite(await platform.decodeLive(copyBytes(bytes)));
   }
 }
 

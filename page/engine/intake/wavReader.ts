@@ -2,7 +2,7 @@
  * Reading WAV files: the layout of a RIFF file's "fmt " and "data" chunks, and the bridge reader
  * for audio the native side sends back (the stretch answer).
  */
-import { makeAudioData, type AudioData } from "../core/audioData.ts";
+import { makeAudioData, zeroNonFinite, type AudioData } from "../core/audioData.ts";
 import { base64ToBytes } from "../core/base64.ts";
 import { findChunk, fourCC } from "../core/chunks.ts";
 
@@ -89,7 +89,10 @@ export function sampleReader(
   return (o) => view.getInt16(o, littleEndian) / 32768;
 }
 
-/** De-interleaves `keepChannels` of the data chunk into an `AudioData` at the layout's rate. */
+/**
+ * De-interleaves `keepChannels` of the data chunk into an `AudioData` at the layout's rate. NaN
+ * and infinite samples (float files, or doubles beyond the 32-bit range) are read as 0.
+ */
 export function readInterleaved(
   layout: WavLayout,
   bytesPerSample: number,
@@ -103,5 +106,5 @@ export function readInterleaved(
     const frameStart = layout.dataOffset + i * frameBytes;
     for (let c = 0; c < keepChannels; c++) channels[c][i] = read(frameStart + c * bytesPerSample);
   }
-  return makeAudioData(channels, layout.sampleRate);
+  return zeroNonFinite(makeAudioData(channels, layout.sampleRate));
 }
