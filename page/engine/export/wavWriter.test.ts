@@ -3,11 +3,11 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, test } from "vitest";
-import { makeAudioData } from "../core/audioData.ts";
+import { makeAudioData, type AudioData } from "../core/audioData.ts";
 import { base64ToBytes } from "../core/base64.ts";
 import { seededRandom } from "../testing/syntheticLoop.ts";
 import { readWav, wavFromBase64 } from "../intake/wavReader.ts";
-import { wavToBase64, writeWav, type WavBitDepth } from "./wavWriter.ts";
+import { WAV_TOO_LARGE_MESSAGE, wavToBase64, writeWav, type WavBitDepth } from "./wavWriter.ts";
 
 function ramp(channels: number, frames: number, rateHz: number) {
   const random = seededRandom(frames * 31 + channels);
@@ -85,6 +85,40 @@ describe("writeWav layout", () => {
     expect(back.numberOfChannels).toBe(2);
     expect(back.getChannelData(1)).toEqual(audio.getChannelData(1));
   });
+});
+
+/** Audio that claims `length` frames but has no samples: reading a channel fails the test. */
+function hugeAudio(length: number, numberOfChannels: number): AudioData {
+  return {
+    sampleRate: 48000,
+    numberOfChannels,
+    get length() {
+      return length;
+    },
+    get duration() {
+      return length / 48000;
+    },
+    getChannelData() {
+      throw new Error("samples were read");
+    },
+  };
+}
+
+describe("sizes beyond 32 bits", () => {
+  // RIFF size = header − 8 + frames × channels × bytes; the first frame count past 2^32 − 1.
+  test.each([
+    [16, 1, Math.floor((0xffffffff - 36) / 2) + 1],
+    [24, 2, Math.floor((0xffffffff - 36) / 6) + 1],
+    [32, 2, Math.floor((0xffffffff - 50) / 8) + 1],
+    [24, 6, 2 ** 32],
+    [32, 1, 2 ** 40],
+  ] as const)(
+    "%i-bit, %i channels, %i frames is refused before anything is written",
+    (depth, channels, frames) => {
+      expect(() => writeWav(hugeAudio(frames, channels), depth)).toThrow(WAV_TOO_LARGE_MESSAGE);
+      expect(() => wavToBase64(hugeAudio(frames, channels))).toThrow(Error);
+    },
+  );
 });
 
 const depths: [WavBitDepth, number][] = [

@@ -9,9 +9,16 @@ import { bytesToBase64 } from "../core/base64.ts";
 
 export type WavBitDepth = 16 | 24 | 32;
 
+/** The largest value of a 32-bit size field: a WAV's RIFF size (file bytes − 8) must fit in it. */
+const MAX_RIFF_SIZE = 0xffffffff;
+
+/** Why `writeWav` refused: the audio would need a WAV file of more than 4 GiB. */
+export const WAV_TOO_LARGE_MESSAGE = "That audio is too long for a WAV file (over 4 GB).";
+
 /**
  * `random` supplies the uniform 0..1 values of the 16-bit dither (two per sample); tests pass a
- * seeded one.
+ * seeded one. Throws an Error with `WAV_TOO_LARGE_MESSAGE`, before reading a sample or allocating,
+ * when the file's sizes would not fit their 32-bit fields.
  */
 export function writeWav(
   buffer: AudioData,
@@ -24,6 +31,7 @@ export function writeWav(
   const dataBytes = frames * channelCount * bytesPerSample;
   const isFloat = bitDepth === 32;
   const headerBytes = isFloat ? 58 : 44;
+  if (headerBytes - 8 + dataBytes > MAX_RIFF_SIZE) throw new Error(WAV_TOO_LARGE_MESSAGE);
   const out = new Uint8Array(headerBytes + dataBytes);
   const view = new DataView(out.buffer);
 
