@@ -6,6 +6,7 @@
  */
 import type { AudioData } from "../core/audioData.ts";
 import { findChunk, fourCC, readExtended } from "../core/chunks.ts";
+import { isDecodableRate } from "./sourceRate.ts";
 import { readInterleaved, readWavLayout, sampleReader, type SampleReader } from "./wavReader.ts";
 
 const WAVE_FORMAT_PCM = 1;
@@ -97,7 +98,7 @@ function decodeAiff(bytes: Uint8Array): AudioData | null {
   return readInterleaved(layout, bytesPerSample, c.channels, read);
 }
 
-/** Rates the engine can work at: 1 kHz .. 1 MHz (a damaged header must not ask for a huge resample). */
+/** Rates a web view decoder accepts (a damaged header must not ask for a huge resample). */
 function validRate(rateHz: number): boolean {
-  return Number.isFinite(rateHz) && rateHz >= 1000 && rateHz <= 1_000_000;
+  return isDecodableRate(Math.round(rateHz));
 }

@@ -63,6 +63,25 @@ describe("sniffSourceRate", () => {
   ])("%s", (_name, bytes, expected) => {
     expect(sniffSourceRate(bytes)).toBe(expected);
   });
+
+  const wavAt = (rateHz: number) => riffFile([riffChunk("fmt ", fmtBody(1, 1, rateHz, 16))]);
+  test.each([
+    ["WAV", wavAt, 1, null],
+    ["WAV", wavAt, 2999, null],
+    ["WAV", wavAt, 3000, 3000],
+    ["WAV", wavAt, 768000, 768000],
+    ["WAV", wavAt, 768001, null],
+    ["WAV", wavAt, 4_000_000_000, null],
+    ["AIFF", (r: number) => writeAiff16([new Float32Array(4)], r), 1, null],
+    ["AIFF", (r: number) => writeAiff16([new Float32Array(4)], r), 2 ** 40, null],
+    ["FLAC", flacHeader, 1, null],
+    ["FLAC", flacHeader, 1_000_000, null],
+  ])(
+    "a %s header stating %i Hz gives %s (the decoder's range)",
+    (_kind, file, rateHz, expected) => {
+      expect(sniffSourceRate(file(rateHz))).toBe(expected);
+    },
+  );
 });
 
 describe("workingRate", () => {
@@ -73,6 +92,10 @@ describe("workingRate", () => {
     [48000, 44100, 44100],
     [48000, 96000, 48000],
     [88200, null, 88200],
+    ["source", 1, 48000],
+    ["source", 4_000_000_000, 48000],
+    [96000, 2000, 96000],
+    [44100, 1_000_000, 44100],
   ])("%s with source %s → %i", (setting, source, expected) => {
     expect(workingRate(setting, source)).toBe(expected);
   });

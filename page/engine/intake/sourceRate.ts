@@ -7,6 +7,19 @@ import { findChunk, fourCC, readExtended } from "../core/chunks.ts";
 /** The export rate setting: the source's own rate, or a fixed rate in Hz. */
 export type RateSetting = "source" | 44100 | 48000 | 88200 | 96000;
 
+/**
+ * The rates a decoder accepts (Web Audio's contexts take 3000..768000 Hz). A header stating a
+ * rate outside them is damaged or exotic; such a source rate counts as unknown, so that the
+ * working rate is never one the decoder would refuse.
+ */
+export const MIN_DECODE_RATE_HZ = 3000;
+export const MAX_DECODE_RATE_HZ = 768000;
+
+/** True for a whole number of Hz that a decoder accepts. */
+export function isDecodableRate(rateHz: number): boolean {
+  return Number.isInteger(rateHz) && rateHz >= MIN_DECODE_RATE_HZ && rateHz <= MAX_DECODE_RATE_HZ;
+}
+
 /** Searched positions for an MPEG audio frame header. */
 const MPEG_SEARCH_POSITIONS = 8192;
 
@@ -19,9 +32,20 @@ const MPEG_RATES_HZ: Record<number, readonly number[]> = {
 
 /**
  * Reads the source rate from a file's first bytes: WAV, AIFF/AIFC, FLAC and MPEG audio state it;
- * MP4/M4A, Ogg and anything unrecognised give null. Never throws.
+ * MP4/M4A, Ogg, anything unrecognised and a rate outside the decoder's range give null. Never
+ * throws.
  */
 export function sniffSourceRate(bytes: Uint8Array): number | null {
+  try {
+    const rateHz = statedRate(bytes);
+    return rateHz !== null && isDecodableRate(rateHz) ? rateHz : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The rate the header states, unchecked; null when it states none. */
+function statedRate(bytes: Uint8Array): number | null {
   if (bytes.length < 16) return null;
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const tag0 = fourCC(bytes, 0);
@@ -66,8 +90,12 @@ function sniffMpegRate(bytes: Uint8Array): number | null {
   return null;
 }
 
-/** The working rate for a rate setting and a source rate (null when the file does not state it). */
+/**
+ * The working rate for a rate setting and a source rate (null when the file does not state it;
+ * a rate the decoder would refuse counts as unknown too).
+ */
 export function workingRate(setting: RateSetting, sourceRateHz: number | null): number {
-  if (setting === "source") return sourceRateHz ?? 48000;
-  return sourceRateHz != null ? Math.min(setting, sourceRateHz) : setting;
+  const known = sourceRateHz !== null && isDecodableRate(sourceRateHz) ? sourceRateHz : null;
+  if (setting === "source") return known ?? 48000;
+  return known !== null ? Math.min(setting, known) : setting;
 }
