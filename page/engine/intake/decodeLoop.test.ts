@@ -1,9 +1,17 @@
 import { describe, expect, test, vi } from "vitest";
 import { makeAudioData, type AudioData } from "../core/audioData.ts";
-import { decodeLoop, decodeResource, resampleBuffer } from "./decodeLoop.ts";
+import {
+  decodeLoop,
+  decodeResource,
+  LOOP_TOO_LONG_MESSAGE,
+  LoopTooLongError,
+  MAX_LOOP_SEC,
+  resampleBuffer,
+} from "./decodeLoop.ts";
 import type { AudioPlatform } from "../platform/audioPlatform.ts";
 import { nodeAudioPlatform } from "../platform/nodeAudioPlatform.ts";
 import { writeWav } from "../export/wavWriter.ts";
+import { fmtBody, riffChunk, riffFile, writeAiff16 } from "../testing/fileFixtures.ts";
 
 function tone(rateHz: number, seconds: number, freqHz = 440): AudioData {
   const n = Math.round(rateHz * seconds);
@@ -81,5 +89,106 @@ describe("resampleBuffer", () => {
     const mid = out.getChannelData(0).subarray(2000, 7000);
     const peak = mid.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     expect(peak).toBeCloseTo(0.5, 2);
+  });
+});
+
+describe("loops longer than ten minutes", () => {
+  const LOW_RATE = 3000;
+  /** A silent 8-bit mono WAV of `frames` at 3 kHz (small: one byte a frame). */
+  const wav8 = (frames: number) =>
+    riffFile([
+      riffChunk("fmt ", fmtBody(1, 1, LOW_RATE, 8)),
+      riffChunk("data", new Uint8Array(frames).fill(128)),
+    ]);
+  /** A FLAC stream header stating `frames` at 44100 Hz, with no audio after it. */
+  const flacStating = (frames: number) => {
+    const out = new Uint8Array(42);
+    out.set([0x66, 0x4c, 0x61, 0x43, 0x80, 0, 0, 34]);
+    out.set([0x0a, 0xc4, 0x42], 18); // 44100 Hz, 2 channels, 16 bits
+    out[21] = 0xf0 | Math.floor(frames / 4294967296);
+    new DataView(out.buffer).setUint32(22, frames % 4294967296, false);
+    return out;
+  };
+  const limitFrames = MAX_LOOP_SEC * LOW_RATE;
+
+  /** Counts decodes; answers `decoded` (or the node decode of the bytes). */
+  function countingPlatform(decoded?: AudioData): AudioPlatform & { decodes: number } {
+    const platform = {
+      decodes: 0,
+      async decodeAtRate(bytes: ArrayBuffer, rateHz: number) {
+        platform.decodes++;
+        return decoded ?? nodeAudioPlatform.decodeAtRate(bytes, rateHz);
+      },
+      async decodeLive(bytes: ArrayBuffer) {
+        platform.decodes++;
+        return decoded ?? nodeAudioPlatform.decodeLive(bytes);
+      },
+      renderAtRate: nodeAudioPlatform.renderAtRate,
+    };
+    return platform;
+  }
+
+  /** Audio that claims `length` frames and fails the test if its samples are read. */
+  const longAudio = (length: number, sampleRate: number): AudioData => ({
+    sampleRate,
+    length,
+    duration: length / sampleRate,
+    numberOfChannels: 2,
+    getChannelData() {
+      throw new Error("samples were read");
+    },
+  });
+
+  test.each([
+    ["a WAV", wav8(limitFrames + 2)],
+    ["an AIFF", writeAiff16([new Float32Array(limitFrames + 2)], LOW_RATE)],
+    ["a FLAC", flacStating(44100 * MAX_LOOP_SEC + 2)],
+  ])("%s whose header states more is refused before decoding", async (_kind, bytes) => {
+    for (const decode of [decodeLoop, decodeResource]) {
+      const platform = countingPlatform();
+      const outcome = decode(platform, bytes);
+      await expect(outcome).rejects.toThrow(LOOP_TOO_LONG_MESSAGE);
+      await expect(outcome).rejects.toBeInstanceOf(LoopTooLongError);
+      expect(platform.decodes).toBe(0);
+    }
+  });
+
+  test("exactly ten minutes loads", async () => {
+    const audio = await decodeLoop(nodeAudioPlatform, wav8(limitFrames), LOW_RATE);
+    expect(audio.length).toBe(limitFrames);
+  });
+
+  test("a header whose data size runs past the file is judged by the data present", async () => {
+    const bytes = wav8(LOW_RATE);
+    new DataView(bytes.buffer).setUint32(40, 0xfffffff0, true);
+    expect((await decodeLoop(nodeAudioPlatform, bytes, LOW_RATE)).length).toBe(LOW_RATE);
+  });
+
+  test("a format that does not state its length is refused after decoding, without a retry", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    for (const decode of [decodeLoop, decodeResource]) {
+      const platform = countingPlatform(longAudio(48000 * MAX_LOOP_SEC + 2, 48000));
+      await expect(decode(platform, new Uint8Array(64), 48000)).rejects.toThrow(
+        LOOP_TOO_LONG_MESSAGE,
+      );
+      expect(platform.decodes).toBe(1);
+    }
+    expect(warn).not.toHaveBeenCalled();
+    warn.mockRestore();
+  });
+
+  test("the live fallback refuses a long decode before resampling it", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const platform = {
+      ...failingOffline(),
+      decodeLive: async () => longAudio(44100 * MAX_LOOP_SEC + 2, 44100),
+      renderAtRate: async () => {
+        throw new Error("resampled");
+      },
+    };
+    await expect(decodeLoop(platform, new Uint8Array(64), 48000)).rejects.toBeInstanceOf(
+      LoopTooLongError,
+    );
+    warn.mockRestore();
   });
 });

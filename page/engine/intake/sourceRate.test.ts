@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { makeAudioData } from "../core/audioData.ts";
-import { sniffSourceRate, workingRate, type RateSetting } from "./sourceRate.ts";
+import { sniffSourceRate, sniffStatedLength, workingRate, type RateSetting } from "./sourceRate.ts";
 import { fmtBody, riffChunk, riffFile, writeAiff16 } from "../testing/fileFixtures.ts";
 import { writeWav } from "../export/wavWriter.ts";
 
@@ -82,6 +82,45 @@ describe("sniffSourceRate", () => {
       expect(sniffSourceRate(file(rateHz))).toBe(expected);
     },
   );
+});
+
+describe("sniffStatedLength", () => {
+  const stereo = (frames: number) => [new Float32Array(frames), new Float32Array(frames)];
+  const flacStating = (frames: number) => {
+    const out = flacHeader(48000);
+    out[21] = Math.floor(frames / 4294967296);
+    new DataView(out.buffer).setUint32(22, frames % 4294967296, false);
+    return out;
+  };
+  const cut = (bytes: Uint8Array, keep: number) => bytes.slice(0, keep);
+  test.each([
+    ["a 16-bit WAV", writeWav(makeAudioData(stereo(1001), 44100), 16), [1001, 44100]],
+    ["a 32-bit WAV", writeWav(makeAudioData(stereo(7), 96000), 32), [7, 96000]],
+    [
+      "a WAV cut short",
+      cut(writeWav(makeAudioData(stereo(100), 48000), 24), 44 + 6 * 40 + 5),
+      [40, 48000],
+    ],
+    [
+      "a compressed WAV (ADPCM)",
+      riffFile([riffChunk("fmt ", fmtBody(2, 1, 44100, 4)), riffChunk("data", new Uint8Array(64))]),
+      null,
+    ],
+    [
+      "a WAV at 1 Hz",
+      riffFile([riffChunk("fmt ", fmtBody(1, 1, 1, 16)), riffChunk("data", new Uint8Array(64))]),
+      null,
+    ],
+    ["a WAV without data", riffFile([riffChunk("fmt ", fmtBody(1, 1, 8000, 16))]), null],
+    ["an AIFF", writeAiff16(stereo(33), 44100), [33, 44100]],
+    ["an AIFF cut short", cut(writeAiff16(stereo(33), 44100), 54 + 4 * 10 + 1), [10, 44100]],
+    ["a FLAC stating 2^33 + 5 samples", flacStating(2 ** 33 + 5), [2 ** 33 + 5, 48000]],
+    ["a FLAC stating none", flacHeader(48000), null],
+    ["an MP3", withId3(0, mp3Frame()), null],
+  ])("%s", (_name, bytes, expected) => {
+    const stated = sniffStatedLength(bytes);
+    expect(stated && [stated.frames, stated.rateHz]).toEqual(expected);
+  });
 });
 
 describe("workingRate", () => {

@@ -1,6 +1,7 @@
 /**
- * The sample rate a file states in its header (its source rate) and the working rate chosen from
- * it: the rate the loop is decoded, rendered and exported at, never above the source's own.
+ * What a file's header states before it is decoded: its sample rate (the source rate), from
+ * which the working rate is chosen (the rate the loop is decoded, rendered and exported at, never
+ * above the source's own), and, for uncompressed WAV, AIFF and FLAC, its length.
  */
 import { findChunk, fourCC, readExtended } from "../core/chunks.ts";
 
@@ -98,4 +99,72 @@ export function workingRate(setting: RateSetting, sourceRateHz: number | null): 
   const known = sourceRateHz !== null && isDecodableRate(sourceRateHz) ? sourceRateHz : null;
   if (setting === "source") return known ?? 48000;
   return known !== null ? Math.min(setting, known) : setting;
+}
+
+/** WAV format tags whose frames have a fixed size in bytes: PCM, float, A-law, µ-law, extensible. */
+const FIXED_FRAME_TAGS = new Set([1, 3, 6, 7, 0xfffe]);
+
+/** A length a header states: `frames` sample frames at `rateHz`. */
+export interface StatedLength {
+  frames: number;
+  rateHz: number;
+}
+
+/**
+ * The length a header states, never more than the file holds: WAV (fixed-size frames only) from
+ * the data present ÷ the frame size, AIFF/AIFC from the smaller of the "COMM" frame count and the
+ * sound data present, FLAC from STREAMINFO's total samples. Null when the header does not tell,
+ * states a rate outside the decoder's range, or cannot be read; never throws. A compressed form
+ * may understate its length (the decoded audio is checked again), it never overstates it.
+ */
+export function sniffStatedLength(bytes: Uint8Array): StatedLength | null {
+  try {
+    const length = statedLength(bytes);
+    return length && isDecodableRate(length.rateHz) ? length : null;
+  } catch {
+    return null;
+  }
+}
+
+function statedLength(bytes: Uint8Array): StatedLength | null {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const tag0 = fourCC(bytes, 0);
+  const tag8 = fourCC(bytes, 8);
+  if (tag0 === "RIFF" && tag8 === "WAVE") {
+    const fmt = findChunk(bytes, 12, true, (c) => c.id === "fmt ");
+    const data = findChunk(bytes, 12, true, (c) => c.id === "data");
+    if (!fmt || !data || fmt.start + 24 > bytes.length) return null;
+    if (!FIXED_FRAME_TAGS.has(view.getUint16(fmt.start + 8, true))) return null;
+    const channels = view.getUint16(fmt.start + 10, true);
+    const blockAlign = view.getUint16(fmt.start + 20, true);
+    const bits = view.getUint16(fmt.start + 22, true);
+    const frameBytes = Math.max(1, blockAlign, channels * Math.ceil(bits / 8));
+    const present = Math.max(0, Math.min(data.size, bytes.length - data.start - 8));
+    return {
+      frames: Math.floor(present / frameBytes),
+      rateHz: view.getUint32(fmt.start + 12, true),
+    };
+  }
+  if (tag0 === "FORM" && (tag8 === "AIFF" || tag8 === "AIFC")) {
+    const comm = findChunk(bytes, 12, false, (c) => c.id === "COMM");
+    const ssnd = findChunk(bytes, 12, false, (c) => c.id === "SSND");
+    if (!comm || !ssnd || comm.start + 26 > bytes.length || ssnd.start + 16 > bytes.length)
+      return null;
+    const channels = view.getUint16(comm.start + 8, false);
+    const bits = view.getUint16(comm.start + 14, false);
+    const frameBytes = Math.max(1, channels * Math.ceil(bits / 8));
+    const offset = view.getUint32(ssnd.start + 8, false);
+    const soundStart = ssnd.start + 16 + offset;
+    const present = Math.max(0, Math.min(ssnd.size - 8 - offset, bytes.length - soundStart));
+    const frames = Math.min(view.getUint32(comm.start + 10, false), present / frameBytes);
+    return { frames: Math.floor(frames), rateHz: Math.round(readExtended(bytes, comm.start + 16)) };
+  }
+  if (tag0 === "fLaC" && bytes.length >= 26 && (bytes[4] & 0x7f) === 0) {
+    // STREAMINFO follows its 4-byte block header: the rate's 20 bits start at byte 18, the total
+    // sample count is the low 4 bits of byte 21 and the 32 bits after them; 0 means unknown.
+    const frames = (bytes[21] & 0x0f) * 4294967296 + view.getUint32(22, false);
+    const rateHz = bytes[18] * 4096 + bytes[19] * 16 + Math.floor(bytes[20] / 16);
+    return frames > 0 ? { frames, rateHz } : null;
+  }
+  return null;
 }
