@@ -4,7 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, test } from "vitest";
 import { makeAudioData, type AudioData } from "../core/audioData.ts";
-import { base64ToBytes } from "../core/base64.ts";
+import { base64ToBytes, bytesToBase64 } from "../core/base64.ts";
+import { fmtBody, riffChunk, riffFile } from "../testing/fileFixtures.ts";
 import { seededRandom } from "../testing/syntheticLoop.ts";
 import { readWav, wavFromBase64 } from "../intake/wavReader.ts";
 import { WAV_TOO_LARGE_MESSAGE, wavToBase64, writeWav, type WavBitDepth } from "./wavWriter.ts";
@@ -155,6 +156,34 @@ describe("bridge form", () => {
     expect(Math.abs(back.getChannelData(1)[69999] - audio.getChannelData(1)[69999])).toBeLessThan(
       2e-7,
     );
+  });
+
+  test.each([
+    [1, [0, 128, 255, 64], [[-1, 0, 127 / 128, -0.5]]],
+    [
+      2,
+      [0, 255, 128, 192],
+      [
+        [-1, 0],
+        [127 / 128, 0.5],
+      ],
+    ],
+  ])("an 8-bit file of %i channels is read as unsigned bytes", (channels, data, expected) => {
+    const bytes = riffFile([
+      riffChunk("fmt ", fmtBody(1, channels, 22050, 8)),
+      riffChunk("data", Uint8Array.from(data)),
+    ]);
+    const audio = wavFromBase64(bytesToBase64(bytes))!;
+    expect([audio.numberOfChannels, audio.length]).toEqual([channels, 4 / channels]);
+    expect(expected.map((_, c) => Array.from(audio.getChannelData(c)))).toEqual(expected);
+  });
+
+  test("a 32-bit integer PCM file is read as integers, not floats", () => {
+    const data = new Uint8Array(Int32Array.from([-2147483648, 1073741824, 0]).buffer);
+    const bytes = riffFile([riffChunk("fmt ", fmtBody(1, 1, 48000, 32)), riffChunk("data", data)]);
+    expect(Array.from(wavFromBase64(bytesToBase64(bytes))!.getChannelData(0))).toEqual([
+      -1, 0.5, 0,
+    ]);
   });
 
   test.each(["", "not base64!", "UklGRg==", btoa("RIFF....WAVEjunk")])(

@@ -6,6 +6,9 @@ import { makeAudioData, zeroNonFinite, type AudioData } from "../core/audioData.
 import { base64ToBytes } from "../core/base64.ts";
 import { findChunk, fourCC } from "../core/chunks.ts";
 
+/** The format tag of integer PCM. */
+const WAVE_FORMAT_PCM = 1;
+
 export interface WavLayout {
   /** 1 integer PCM, 3 IEEE float, 0xFFFE extensible, others as stated. */
   formatTag: number;
@@ -44,15 +47,20 @@ export function readWavLayout(bytes: Uint8Array): WavLayout | null {
 }
 
 /**
- * Reads a WAV the way the bridge expects: samples by bit count alone (32 as float, 24 as signed
- * integers ÷ 8388608, anything else as 16-bit ÷ 32768), the file's rate, its first two channels
- * at most. Null for a missing chunk, a header other than "RIFF", no channels or no rate.
+ * Reads a WAV the way the bridge expects: samples by bit count (32 as float, or as signed
+ * integers ÷ 2^31 when the format tag says integer PCM; 24 as signed integers ÷ 8388608; 8 as
+ * unsigned bytes, 128 being silence; anything else as 16-bit ÷ 32768), the file's rate, its
+ * first two channels at most. Null for a missing chunk, a header other than "RIFF", no channels
+ * or no rate.
  */
 export function readWav(bytes: Uint8Array): AudioData | null {
   const layout = readWavLayout(bytes);
   if (!layout || layout.channelCount === 0 || layout.sampleRate === 0) return null;
-  const bytesPerSample = layout.bitsPerSample === 32 ? 4 : layout.bitsPerSample === 24 ? 3 : 2;
-  const read = sampleReader(bytes, layout.bitsPerSample === 32 ? "float" : layout.bitsPerSample);
+  const bits = layout.bitsPerSample;
+  const bytesPerSample = bits === 32 ? 4 : bits === 24 ? 3 : bits === 8 ? 1 : 2;
+  const encoding =
+    bits === 8 ? "u8" : bits === 32 ? (layout.formatTag === WAVE_FORMAT_PCM ? 32 : "float") : bits;
+  const read = sampleReader(bytes, encoding);
   return readInterleaved(layout, bytesPerSample, Math.min(2, layout.channelCount), read);
 }
 
