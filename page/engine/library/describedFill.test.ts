@@ -69,6 +69,34 @@ describe("normaliseDescribedSpec", () => {
     expect(steps.map((s) => s.vel)).toEqual([127, 127, 119]);
   });
 
+  test.each([
+    [true, true],
+    [1, true],
+    [2, true],
+    [-1, true],
+    ["true", true],
+    ["TRUE", true],
+    ["yes", true],
+    ["1", true],
+    ["reverse", true],
+    [{}, true],
+    [[], true],
+    [false, false],
+    [0, false],
+    [-0, false],
+    [NaN, false],
+    ["", false],
+    ["  ", false],
+    [null, false],
+    [undefined, false],
+    ["false", false],
+    [" False ", false],
+    ["0", false],
+  ])("reverse %j reverses the step: %s", (reverse, expected) => {
+    const [step] = normalise({ steps: [{ at: 0, reverse }] }).build(context());
+    expect(step.reverse).toBe(expected);
+  });
+
   test("only the first 64 steps are kept", () => {
     const steps = Array.from({ length: 70 }, () => ({ at: 0 }));
     expect(normalise({ steps }).build(context())).toHaveLength(64);

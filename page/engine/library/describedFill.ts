@@ -64,10 +64,18 @@ function beatsOf(value: unknown): number {
   return clamp(beats ? Math.round(beats) : 2, 1, 4);
 }
 
+/** Texts (trimmed, lower case) that stand for a false value. */
+const FALSE_TEXTS = new Set(["", "false", "0"]);
+
+/**
+ * A flag from a stored or received spec, by JavaScript's truthiness ("yes", 2, "1", {} are true;
+ * false, 0, "", null, undefined, NaN are false), except that a string that is blank or reads
+ * "false" or "0" (any case, blanks around it ignored) is false: it is the text form of a false
+ * value, and reversing a step nobody asked for is the worse mistake.
+ */
 function isTrueLike(value: unknown): boolean {
-  return (
-    value === true || value === 1 || (typeof value === "string" && value.toLowerCase() === "true")
-  );
+  if (typeof value === "string") return !FALSE_TEXTS.has(value.trim().toLowerCase());
+  return Boolean(value);
 }
 
 function voiceOf(value: unknown): VoiceBand {
