@@ -5,8 +5,15 @@
 import { readFileSync } from "node:fs";
 import type { AudioData } from "../engine/core/audioData.ts";
 import { decodeLoop } from "../engine/intake/decodeLoop.ts";
-import { nodeAudioPlatform } from "../engine/platform/nodeAudioPlatform.ts";
+import { NODE_DECODABLE_FORMATS, nodeAudioPlatform } from "../engine/platform/nodeAudioPlatform.ts";
 import { sniffSourceRate, workingRate, type RateSetting } from "../engine/intake/sourceRate.ts";
+
+/**
+ * The page's default export rate setting. A dropped or opened file is decoded at its working
+ * rate: 48 kHz, or the file's own rate when that is lower (48 kHz when the file states none).
+ */
+export const PAGE_RATE_SETTING: RateSetting = 48000;
+const RATE_SETTINGS: readonly RateSetting[] = ["source", 44100, 48000, 88200, 96000];
 
 /** Thrown by the helpers below for any user-facing failure; `runTool` prints its message. */
 export class ToolError extends Error {}
@@ -65,6 +72,17 @@ export function numberOption(options: Record<string, string>, name: string): num
   return value;
 }
 
+/** `--rate` as the page's export rate setting ("source" or a rate in Hz); the page's default. */
+export function rateOption(options: Record<string, string>): RateSetting {
+  const text = options.rate;
+  if (text === undefined) return PAGE_RATE_SETTING;
+  const setting = (text === "source" ? text : Number(text)) as RateSetting;
+  if (!RATE_SETTINGS.includes(setting)) {
+    throw new ToolError(`--rate must be one of ${RATE_SETTINGS.join(", ")}`);
+  }
+  return setting;
+}
+
 export interface LoadedAudio {
   audio: AudioData;
   /** The rate the file states, or null. */
@@ -72,12 +90,13 @@ export interface LoadedAudio {
 }
 
 /**
- * Reads and decodes a file as the page decodes a user file: sniff its source rate, decode at the
- * working rate of `rateSetting` (default "source"). Unreadable or undecodable files are `ToolError`s.
+ * Reads and decodes a file as the page decodes a dropped file: sniff its source rate, decode at
+ * the working rate of `rateSetting` (default the page's 48000). WAV, AIFF, FLAC, MP3 (gapless)
+ * and Ogg Vorbis are read. Unreadable or undecodable files are `ToolError`s.
  */
 export async function loadAudioFile(
   path: string,
-  rateSetting: RateSetting = "source",
+  rateSetting: RateSetting = PAGE_RATE_SETTING,
 ): Promise<LoadedAudio> {
   let bytes: Uint8Array;
   try {
@@ -86,8 +105,10 @@ export async function loadAudioFile(
     throw new ToolError(`cannot read ${path}: ${(error as NodeJS.ErrnoException).code ?? "error"}`);
   }
   const sourceRateHz = sniffSourceRate(bytes);
-  const quiet = console.warn;
+  // The decode retry and the WebAssembly decoders report on the console; the tool reports once.
+  const { warn, error: logError } = console;
   console.warn = () => undefined;
+  console.error = () => undefined;
   try {
     const audio = await decodeLoop(
       nodeAudioPlatform,
@@ -98,9 +119,10 @@ export async function loadAudioFile(
     return { audio, sourceRateHz };
   } catch (error) {
     if (error instanceof ToolError) throw error;
-    throw new ToolError(`cannot decode ${path}: not a readable WAV or AIFF file`);
+    throw new ToolError(`cannot decode ${path}: not a readable ${NODE_DECODABLE_FORMATS} file`);
   } finally {
-    console.warn = quiet;
+    console.warn = warn;
+    console.error = logError;
   }
 }
 

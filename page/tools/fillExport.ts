@@ -27,10 +27,8 @@ import {
   tempoFromFileName,
 } from "../engine/analysis/tempo.ts";
 import { writeWav, type WavBitDepth } from "../engine/export/wavWriter.ts";
-import { loadAudioFile, numberOption, ToolError } from "./cli.ts";
-
-/** The page's default export rate: files are worked on at min(48000, their own rate). */
-const EXPORT_RATE = 48000;
+import type { RateSetting } from "../engine/intake/sourceRate.ts";
+import { loadAudioFile, numberOption, PAGE_RATE_SETTING, rateOption, ToolError } from "./cli.ts";
 
 export type ExportFormat = "wav" | "midi";
 
@@ -52,9 +50,11 @@ export interface ExportOptions {
   bpm: number | undefined;
   /** The chosen bar, counted from 1. */
   barNumber: number;
+  /** The export rate setting the file is decoded under. */
+  rate: RateSetting;
 }
 
-/** Reads `--format`, `--bits`, `--map`, `--bpm` and `--bar` with the page's defaults. */
+/** Reads `--format`, `--bits`, `--map`, `--bpm`, `--bar` and `--rate` with the page's defaults. */
 export function readExportOptions(options: Record<string, string>): ExportOptions {
   const format = choice((options.format ?? "wav") as ExportFormat, ["wav", "midi"], "--format");
   const bits = choice((numberOption(options, "bits") ?? 24) as WavBitDepth, [16, 24, 32], "--bits");
@@ -66,7 +66,8 @@ export function readExportOptions(options: Record<string, string>): ExportOption
   if (bpm !== undefined && !(bpm >= MIN_TEMPO && bpm <= MAX_TEMPO)) {
     throw new ToolError(`--bpm must lie in ${MIN_TEMPO}..${MAX_TEMPO}`);
   }
-  return { format, bits, map, bpm, barNumber: numberOption(options, "bar") ?? 1 };
+  const barNumber = numberOption(options, "bar") ?? 1;
+  return { format, bits, map, bpm, barNumber, rate: rateOption(options) };
 }
 
 /** A loop decoded as the page decodes it, with its chosen bar analysed. */
@@ -81,15 +82,17 @@ export interface LoopBar {
 }
 
 /**
- * Loads the file at the export rate; the tempo is the typed one, else the file name's, else the
+ * Loads the file at the working rate of the rate setting (the page's default 48000: 48 kHz, or
+ * the file's own rate when lower); the tempo is the typed one, else the file name's, else the
  * estimate, else the default. A bar number outside the loop is a `ToolError`.
  */
 export async function loadLoopBar(
   file: string,
   typedBpm: number | undefined,
   barNumber: number,
+  rateSetting: RateSetting = PAGE_RATE_SETTING,
 ): Promise<LoopBar> {
-  const { audio } = await loadAudioFile(file, EXPORT_RATE);
+  const { audio } = await loadAudioFile(file, rateSetting);
   const loopName = basename(file);
   const bpm = typedBpm ?? tempoFromFileName(loopName) ?? estimateTempo(audio) ?? DEFAULT_TEMPO;
   const barSec = barLengthSec(bpm);

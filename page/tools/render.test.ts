@@ -6,6 +6,7 @@ import { afterAll, describe, expect, test } from "vitest";
 import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
 import { readWav } from "../engine/intake/wavReader.ts";
 import { writeWav } from "../engine/export/wavWriter.ts";
+import { encodeWav, type EncodedFormat } from "../engine/platform/encodedFixtures.ts";
 import { ToolError } from "./cli.ts";
 import { render } from "./render.ts";
 
@@ -32,6 +33,21 @@ describe("render", () => {
     expect(wav?.sampleRate).toBe(48000);
     expect(wav?.length).toBe(Math.round(seconds * 48000));
   });
+
+  test.each(["mp3", "flac", "ogg"] as EncodedFormat[])(
+    "reads the loop from %s as from the WAV it was made from",
+    async (format) => {
+      const encoded = encodeWav(loopPath, format);
+      const path = out(`roll-from-${format}.wav`);
+      const summary = await render([encoded, "--fill", "roll", "--out", path]);
+      const fromWav = await render([loopPath, "--fill", "roll", "--out", out("roll-ref.wav")]);
+      expect(summary).toBe(fromWav);
+      const wav = readWav(new Uint8Array(readFileSync(path)));
+      expect(wav?.sampleRate).toBe(48000);
+      expect(wav?.length).toBe(4.8 * 48000);
+    },
+    30_000,
+  );
 
   test("writes the MIDI file of the same scope on the chosen map", async () => {
     const path = out("roll.mid");
@@ -69,7 +85,7 @@ describe("render", () => {
     );
     expect(result.status).toBe(1);
     expect(result.stderr.trim().split("\n")).toEqual([
-      `cannot decode ${junk}: not a readable WAV or AIFF file`,
+      `cannot decode ${junk}: not a readable WAV, AIFF, FLAC, MP3 or Ogg Vorbis file`,
     ]);
   }, 60_000);
 });

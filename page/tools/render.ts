@@ -4,6 +4,7 @@
  *
  *   npm run render -- FILE --fill ID [--bpm X] [--bar N] [--scope phrase|fill]
  *                     [--out OUT.wav] [--bits 16|24|32] [--midi OUT.mid] [--map ID]
+ *                     [--rate source|44100|48000|88200|96000]
  */
 import { pathToFileURL } from "node:url";
 import { buildFill } from "../engine/render/buildFills.ts";
@@ -21,7 +22,7 @@ import {
 
 const USAGE =
   "usage: npm run render -- FILE --fill ID [--bpm X] [--bar N] [--scope phrase|fill] " +
-  "[--out OUT.wav] [--bits 16|24|32] [--midi OUT.mid] [--map ID]";
+  "[--out OUT.wav] [--bits 16|24|32] [--midi OUT.mid] [--map ID] [--rate source|HZ]";
 
 /** Renders for the tool's arguments (without the node and script paths); returns a summary line. */
 export async function render(args: readonly string[]): Promise<string> {
@@ -34,6 +35,7 @@ export async function render(args: readonly string[]): Promise<string> {
     "bits",
     "midi",
     "map",
+    "rate",
   ]);
   const [file] = positional;
   if (!file || positional.length > 1 || !options.fill) throw new ToolError(USAGE);
@@ -47,7 +49,7 @@ export async function render(args: readonly string[]): Promise<string> {
   }
   const scope = choice((options.scope ?? "phrase") as ExportScope, ["phrase", "fill"], "--scope");
   const settings = readExportOptions(options);
-  const loop = await loadLoopBar(file, settings.bpm, settings.barNumber);
+  const loop = await loadLoopBar(file, settings.bpm, settings.barNumber, settings.rate);
   const built = buildFill(loop.bar, loop.analysis, spec);
   const plan = built.phrase;
   if (options.out) {

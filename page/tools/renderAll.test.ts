@@ -6,6 +6,7 @@ import { builtInFills } from "../engine/library/builtInFills.ts";
 import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
 import { readWav } from "../engine/intake/wavReader.ts";
 import { writeWav } from "../engine/export/wavWriter.ts";
+import { encodeWav } from "../engine/platform/encodedFixtures.ts";
 import { ToolError } from "./cli.ts";
 import { renderAll } from "./renderAll.ts";
 
@@ -48,6 +49,13 @@ describe("render-all", () => {
     expect(paths[89]).toBe(join(out, "groove_120bpm - Halftime Shuffle.mid"));
     const bytes = readFileSync(paths[0]);
     expect(bytes.subarray(0, 4).toString("latin1")).toBe("MThd");
+  }, 60_000);
+
+  test("reads a FLAC loop, naming the exports after the FLAC file", async () => {
+    const out = join(dir, "from-flac");
+    const flac = encodeWav(loopPath, "flac");
+    const { paths } = await renderAll([flac, "--out", out, "--format", "midi"]);
+    expect(paths[0]).toBe(join(out, "groove_120bpm - Linear Run.mid"));
   }, 60_000);
 
   test.each([

@@ -2,8 +2,8 @@
  * The batch export: every built-in fill rendered on one bar of a loop, each written into a folder
  * as the page would export it, the two-bar phrase as WAV or MIDI, under the export file name.
  *
- *   npx tsx tools/renderAll.ts FILE --out DIR [--format wav|midi] [--bits 16|24|32] [--map ID]
- *                              [--bpm X] [--bar N]
+ *   npm run render-all -- FILE --out DIR [--format wav|midi] [--bits 16|24|32] [--map ID]
+ *                        [--bpm X] [--bar N] [--rate source|44100|48000|88200|96000]
  */
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -23,7 +23,7 @@ import {
 
 const USAGE =
   "usage: npm run render-all -- FILE --out DIR [--format wav|midi] [--bits 16|24|32] " +
-  "[--map ID] [--bpm X] [--bar N]";
+  "[--map ID] [--bpm X] [--bar N] [--rate source|HZ]";
 
 export interface RenderAllResult {
   /** The files written, in library order. */
@@ -34,11 +34,19 @@ export interface RenderAllResult {
 
 /** Runs the batch export for the tool's arguments (without the node and script paths). */
 export async function renderAll(args: readonly string[]): Promise<RenderAllResult> {
-  const { positional, options } = parseArgs(args, ["out", "format", "bits", "map", "bpm", "bar"]);
+  const { positional, options } = parseArgs(args, [
+    "out",
+    "format",
+    "bits",
+    "map",
+    "bpm",
+    "bar",
+    "rate",
+  ]);
   const [file] = positional;
   if (!file || positional.length > 1 || !options.out) throw new ToolError(USAGE);
   const settings = readExportOptions(options);
-  const loop = await loadLoopBar(file, settings.bpm, settings.barNumber);
+  const loop = await loadLoopBar(file, settings.bpm, settings.barNumber, settings.rate);
 
   const names = builtInFills.map((spec) =>
     exportFileName(loop.loopName, spec.label, "phrase", settings.format),
