@@ -13,6 +13,29 @@ function attackAfter(data: Float32Array, from: number): number {
   return -1;
 }
 
+/** The RMS of each of `parts` equal spans of `data`, covering all of it. */
+function spanRms(data: Float32Array, parts: number): number[] {
+  return Array.from({ length: parts }, (_, p) => {
+    const from = Math.floor((p * data.length) / parts);
+    const to = Math.floor(((p + 1) * data.length) / parts);
+    let sum = 0;
+    for (let i = from; i < to; i++) sum += data[i] * data[i];
+    return Math.sqrt(sum / Math.max(1, to - from));
+  });
+}
+
+/** The period in frames (64..512) whose autocorrelation over `data` is highest. */
+function period(data: Float32Array): number {
+  let best = 0;
+  let bestLag = 0;
+  for (let lag = 64; lag <= 512; lag++) {
+    let sum = 0;
+    for (let i = 0; i + lag < data.length; i++) sum += data[i] * data[i + lag];
+    if (sum > best) [best, bestLag] = [sum, lag];
+  }
+  return bestLag;
+}
+
 /** Clicks: a sharp decaying burst every `everySec`. */
 function clicks(seconds: number, everySec: number): AudioData {
   const x = new Float32Array(Math.round(seconds * RATE));
@@ -44,16 +67,24 @@ describe("stretchOnsets", () => {
     expect(out.length).toBe(Math.round(audio.length / q));
   });
 
-  test.each([0.5, 2])("q %f keeps each attack at its time ÷ q", (q) => {
-    const audio = clicks(2, 0.4);
-    const out = stretchOnsets(audio, q).getChannelData(0);
-    for (let t = 0.1; t < 2; t += 0.4) {
-      const expected = Math.round((t * RATE) / q);
-      const found = attackAfter(out, expected - 300);
+  test.each([0.5, 0.8, 1.25, 2])(
+    "q %f keeps each attack at its time ÷ q and carries audio in every quarter",
+    (q) => {
+      const audio = clicks(2, 0.4);
+      const out = stretchOnsets(audio, q).getChannelData(0);
+      expect(out.length).toBe(Math.round(audio.length / q));
+      const attacks: number[] = [];
+      for (let at = attackAfter(out, 0); at >= 0; at = attackAfter(out, at + 2400 / q + 1200)) {
+        attacks.push(at);
+      }
+      const expected = [0.1, 0.5, 0.9, 1.3, 1.7].map((t) => Math.round((t * RATE) / q));
+      expect(attacks).toHaveLength(expected.length);
       // Segments start a 3 ms pre-roll before the 4 ms analysis frame that holds the attack.
-      expect(Math.abs(found - expected)).toBeLessThan(RATE * 0.008);
-    }
-  });
+      attacks.forEach((at, k) => expect(Math.abs(at - expected[k])).toBeLessThan(RATE * 0.008));
+      const inputLevel = spanRms(audio.getChannelData(0), 1)[0];
+      for (const level of spanRms(out, 4)) expect(level).toBeGreaterThan(0.4 * inputLevel);
+    },
+  );
 
   test("a range is stretched on its own", () => {
     const audio = clicks(2, 0.4);
@@ -77,12 +108,27 @@ describe("stretchOnsets", () => {
 });
 
 describe("stretchWsola", () => {
-  test.each([0.5, 2])("q %f gives round(n / q) frames carrying the pad", (q) => {
-    const out = wsola.stretchWsola(pad(1.5), q);
-    expect(out.length).toBe(Math.round((1.5 * RATE) / q));
-    const middle = out.getChannelData(1).subarray(out.length / 4, out.length / 2);
-    expect(middle.reduce((m, v) => Math.max(m, Math.abs(v)), 0)).toBeGreaterThan(0.2);
-  });
+  test.each([0.5, 0.8, 1.25, 2])(
+    "q %f gives round(n / q) frames that keep the pitch and the level in every quarter",
+    (q) => {
+      const input = pad(1.5);
+      const out = wsola.stretchWsola(input, q);
+      expect(out.length).toBe(Math.round((1.5 * RATE) / q));
+      const inputLevel = spanRms(input.getChannelData(0), 1)[0];
+      for (let c = 0; c < 2; c++) {
+        const data = out.getChannelData(c);
+        for (const level of spanRms(data, 4)) {
+          expect(level).toBeGreaterThan(0.8 * inputLevel);
+          expect(level).toBeLessThan(1.2 * inputLevel);
+        }
+        // 250 Hz at 48 kHz: a period of 192 frames, wherever in the output it is measured.
+        for (let p = 0; p < 4; p++) {
+          const quarter = data.subarray((p * data.length) / 4, ((p + 1) * data.length) / 4);
+          expect(Math.abs(period(quarter) - 192)).toBeLessThanOrEqual(2);
+        }
+      }
+    },
+  );
 });
 
 describe("stretchLoop", () => {
