@@ -13,6 +13,7 @@ import {
 } from "./loopLoader.ts";
 import type { LoopSource } from "./loopSource.ts";
 import type { RateSetting } from "./sourceRate.ts";
+import { LOOP_TOO_LONG_MESSAGE } from "./decodeLoop.ts";
 
 function wavFile(name: string, rateHz: number, seconds = 0.1): LoopFile & { bytes: Uint8Array } {
   const bytes = writeWav(makeSilence(2, Math.round(rateHz * seconds), rateHz), 16, () => 0.5);
@@ -62,7 +63,7 @@ describe("load counter", () => {
     expect(loader.loading).toBe(false);
     gates[0].release();
     expect(await first).toEqual({ kind: "stale" });
-    expect(loading).toEqual([true, false]);
+    expect(loading).toEqual([true, true, false]);
   });
 
   test("a superseded failure shows nothing and does not end the later load's loading state", async () => {
@@ -79,6 +80,16 @@ describe("load counter", () => {
     expect(loader.loading).toBe(true);
     gates[1].release();
     expect((await second).kind).toBe("loaded");
+  });
+
+  test("a file still on its way counts from the moment it was handed in", async () => {
+    const loader = new LoopLoader(nodeAudioPlatform);
+    let arrive: (file: LoopFile) => void = () => undefined;
+    const first = loader.loadFile(new Promise<LoopFile>((resolve) => (arrive = resolve)), 48000);
+    const second = await loader.loadFile(wavFile("second.wav", 48000), 48000);
+    expect(second.kind).toBe("loaded");
+    arrive(wavFile("first.wav", 48000));
+    expect(await first).toEqual({ kind: "stale" });
   });
 
   test("a source handed over while a file decodes wins over the file", async () => {
@@ -183,6 +194,19 @@ describe("user files and decoding again", () => {
     const outcome = await loader.loadSource(starter(-1), 48000);
     if (outcome.kind !== "loaded") throw new Error(outcome.kind);
     expect(await loader.redecode(outcome.loop, 96000)).toEqual({ kind: "skipped" });
+  });
+
+  test("a file refused for its length says so", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    // Eleven minutes at a low rate: the decoder's answer is refused after decoding.
+    const loader = new LoopLoader({
+      ...nodeAudioPlatform,
+      decodeAtRate: async () => makeSilence(1, 660 * 1000, 1000),
+    });
+    expect(await loader.loadFile(wavFile("long.wav", 48000), 1000 as RateSetting)).toEqual({
+      kind: "failed",
+      message: LOOP_TOO_LONG_MESSAGE,
+    });
   });
 
   test("a failed re-decode gives its message", async () => {

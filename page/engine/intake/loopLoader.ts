@@ -8,7 +8,7 @@
  */
 import type { AudioData } from "../core/audioData.ts";
 import type { AudioPlatform } from "../platform/audioPlatform.ts";
-import { decodeLoop } from "./decodeLoop.ts";
+import { decodeLoop, LoopTooLongError } from "./decodeLoop.ts";
 import type { LoopSource } from "./loopSource.ts";
 import { sniffSourceRate, workingRate, type RateSetting } from "./sourceRate.ts";
 
@@ -56,8 +56,9 @@ function isDecoded(data: ArrayBuffer | AudioData): data is AudioData {
 }
 
 /**
- * One loader per main screen. `onLoading` hears every change of the loading state: true when a
- * load starts, false when the latest load finishes.
+ * One loader per main screen. `onLoading` hears true whenever a load starts (even while another
+ * is still loading, so the caller can clear the previous load's message) and false when the
+ * latest load finishes.
  */
 export class LoopLoader {
   private counter = 0;
@@ -73,12 +74,20 @@ export class LoopLoader {
     return this.busy;
   }
 
-  /** Reads, sniffs and decodes a user file at the working rate of `setting` and its source rate. */
-  async loadFile(file: LoopFile, setting: RateSetting): Promise<LoadOutcome> {
+  /**
+   * Reads, sniffs and decodes a user file at the working rate of `setting` and its source rate.
+   * The file may still be on its way (a dropped file read through the native side): the load
+   * counts from this call, not from the file's arrival.
+   */
+  async loadFile(
+    pending: LoopFile | Promise<LoopFile>,
+    setting: RateSetting,
+  ): Promise<LoadOutcome> {
     const ticket = this.begin();
     // A user file replaces the shell's loop: choosing that source again must load it again.
     this.lastSourceId = null;
     try {
+      const file = await pending;
       const bytes = new Uint8Array(await file.arrayBuffer());
       const sourceRateHz = sniffSourceRate(bytes);
       const audio = await decodeLoop(this.platform, bytes, workingRate(setting, sourceRateHz));
@@ -137,26 +146,27 @@ export class LoopLoader {
   }
 
   private begin(): number {
-    this.setBusy(true);
+    this.busy = true;
+    this.onLoading(true);
     return ++this.counter;
   }
 
   private finish(ticket: number, loop: LoadedLoop): LoadOutcome {
     if (ticket !== this.counter) return { kind: "stale" };
-    this.setBusy(false);
+    this.idle();
     return { kind: "loaded", loop };
   }
 
+  /** A refusal for length says so in its own words; any other failure gives `message`. */
   private fail(ticket: number, message: string, error: unknown): LoadOutcome {
     if (ticket !== this.counter) return { kind: "stale" };
     console.error(message, error);
-    this.setBusy(false);
-    return { kind: "failed", message };
+    this.idle();
+    return { kind: "failed", message: error instanceof LoopTooLongError ? error.message : message };
   }
 
-  private setBusy(busy: boolean): void {
-    if (busy === this.busy) return;
-    this.busy = busy;
-    this.onLoading(busy);
+  private idle(): void {
+    this.busy = false;
+    this.onLoading(false);
   }
 }
