@@ -1,24 +1,85 @@
 /**
- * The fill designer: loop chooser, transport, library and hint bar. This first cut only shows
- * the shell's slots and the loop handed over; the regions land one by one.
+ * The fill designer the user sees all the time: the top bar (brand, loop chooser, source keys,
+ * Host well), the transport module (Preview, the phrase view over the meter, Tempo and Bar),
+ * the library module (pages, describe and pads, export and output) and the hint bar. Files
+ * dropped anywhere load as the loop; Space plays and stops.
+ *
+ * The screen itself renders again only when the shell's props change: every region reads the
+ * signals it shows, and per-frame values (the playhead) are written straight to their elements.
  */
+import { useEffect, useLayoutEffect, useState } from "preact/hooks";
 import type { MainScreenProps } from "../shell/chrome.ts";
+import { ExportColumn } from "../export/ExportColumn.tsx";
+import { HintBar } from "../hintbar/HintBar.tsx";
+import { FillGrid } from "../library/FillGrid.tsx";
+import { LibraryColumn } from "../library/LibraryColumn.tsx";
+import { LedMeter } from "../output/LedMeter.tsx";
+import { DropOverlay } from "../overlays/DropOverlay.tsx";
+import { PhraseView } from "../phrase/PhraseView.tsx";
+import { TopBar } from "../topbar/TopBar.tsx";
+import { PreviewColumn } from "../transport/PreviewColumn.tsx";
+import { TempoColumn } from "../transport/TempoColumn.tsx";
+import { FileInput } from "./FileInput.tsx";
+import { ScreenController } from "./screenController.ts";
+import { useFileDrop } from "./useFileDrop.ts";
+import { useSpaceKey } from "./useSpaceKey.ts";
+import "./MainScreen.css";
+
+const EDITABLE_MENU_TARGETS = "input, textarea";
+
+/** The browser's context menu only over inputs and text areas. */
+function suppressContextMenu(event: MouseEvent): void {
+  const target = event.target as Element | null;
+  if (!target?.closest?.(EDITABLE_MENU_TARGETS)) event.preventDefault();
+}
 
 export function MainScreen(props: MainScreenProps) {
-  const { chrome, source } = props;
+  const { chrome } = props;
+  const [controller] = useState(() => new ScreenController());
+
+  useEffect(() => {
+    controller.start();
+    return () => controller.dispose();
+  }, [controller]);
+
+  useLayoutEffect(() => {
+    controller.setHost(props.hostBpm, props.hostPlaying);
+  }, [controller, props.hostBpm, props.hostPlaying]);
+
+  useEffect(() => {
+    if (props.source) void controller.loadSource(props.source);
+  }, [controller, props.source]);
+
+  useSpaceKey(controller);
+  useFileDrop(controller);
+
   return (
-    <div class="fp">
-      <header class="fp-topbar">
-        {chrome.brand}
-        <div class="fp-well">{chrome.loopOverride?.title ?? source?.name ?? "Loading a loop…"}</div>
-        {chrome.sourceActions}
-      </header>
-      {chrome.banner}
-      <footer class="fp-hintbar">
-        <span>{chrome.silentHint ?? chrome.shellHint ?? ""}</span>
-        {chrome.hintRight}
-      </footer>
-      {chrome.overlay}
+    <div class="fp main-screen" onContextMenu={suppressContextMenu}>
+      <TopBar controller={controller} chrome={chrome} latestSourceName={props.source?.name} />
+      <div class="main-screen__body">
+        {chrome.banner ? <div class="main-screen__banner">{chrome.banner}</div> : null}
+        <section class="fp-module main-screen__transport" aria-label="Transport">
+          <PreviewColumn controller={controller} />
+          <div class="main-screen__centre">
+            <PhraseView controller={controller} />
+            <LedMeter />
+          </div>
+          <TempoColumn controller={controller} />
+        </section>
+        <section class="fp-module main-screen__library" aria-label="Library">
+          <LibraryColumn controller={controller} />
+          <div class="main-screen__divider" />
+          <div class="main-screen__fills">
+            <FillGrid controller={controller} />
+          </div>
+          <div class="main-screen__divider" />
+          <ExportColumn controller={controller} />
+        </section>
+        {chrome.overlay ? <div class="main-screen__overlay">{chrome.overlay}</div> : null}
+      </div>
+      <HintBar controller={controller} chrome={chrome} />
+      <FileInput controller={controller} />
+      <DropOverlay controller={controller} />
     </div>
   );
 }

@@ -1,0 +1,65 @@
+/**
+ * What the hint bar's status line says: the first message that applies, in a fixed order of
+ * priority, else the line about the hovered or selected fill.
+ */
+
+export interface FillLineStyle {
+  readonly color: string;
+  readonly label: string;
+  readonly blurb: string;
+}
+
+export interface StatusInputs {
+  /** Loading, decoding, building or refused-drop error; cleared when the next load starts. */
+  readonly error: string | null;
+  /** The shell's paused-track warning. */
+  readonly silentHint: string | null;
+  readonly describeMessage: string | null;
+  readonly describeProgress: string | null;
+  /** The level automation's text (recording is a warning); not shown under an overlay. */
+  readonly levelText: { readonly text: string; readonly warning: boolean } | null;
+  readonly overlayShown: boolean;
+  readonly shellHint: string | null;
+  readonly loading: boolean;
+  readonly stretching: boolean;
+  readonly building: boolean;
+  /** How many built-in fills a library build makes. */
+  readonly fillCount: number;
+  /** The hovered pad's fill, else the selected one. */
+  readonly fill: FillLineStyle;
+  readonly running: boolean;
+}
+
+export type StatusLine =
+  | { readonly kind: "message"; readonly warning: boolean; readonly text: string }
+  | {
+      readonly kind: "fill";
+      readonly fill: FillLineStyle;
+      /** The label-coloured tail after the blurb, starting with "· ". */
+      readonly tail: string;
+      /** The whole line as one text, for the tooltip. */
+      readonly text: string;
+    };
+
+const warning = (text: string): StatusLine => ({ kind: "message", warning: true, text });
+const message = (text: string): StatusLine => ({ kind: "message", warning: false, text });
+
+export function statusLine(inputs: StatusInputs): StatusLine {
+  if (inputs.error) return warning(inputs.error);
+  if (inputs.silentHint) return warning(inputs.silentHint);
+  if (inputs.describeMessage) return message(inputs.describeMessage);
+  if (inputs.describeProgress) return message(inputs.describeProgress);
+  if (inputs.levelText && !inputs.overlayShown)
+    return inputs.levelText.warning
+      ? warning(inputs.levelText.text)
+      : message(inputs.levelText.text);
+  if (inputs.shellHint) return message(inputs.shellHint);
+  if (inputs.loading) return message("Loading the loop…");
+  if (inputs.stretching) return message("Stretching to the new tempo…");
+  if (inputs.building) return message(`Building ${inputs.fillCount} fills from this loop…`);
+  const tail = inputs.running
+    ? "· switch pads to hear them in time"
+    : "· click a pad to load it · double-click to hear just the fill";
+  const { fill } = inputs;
+  return { kind: "fill", fill, tail, text: `${fill.label.toUpperCase()} ${fill.blurb} ${tail}` };
+}

@@ -1,0 +1,174 @@
+/**
+ * The phrase view (`fp-screen`): the two-bar phrase drawn as a coloured waveform with the fill's
+ * region, tags, hit markers and a beat ruler, and the playhead. A click seeks (restarting a
+ * running audition there); trying to drag the view explains where exports are dragged from; the
+ * "Drop drum loop" key opens the file dialog.
+ *
+ * The view renders again only when the phrase or the screen's state texts change; the playhead
+ * is moved by a signal effect on its own element, never by rendering.
+ */
+import { useSignalEffect } from "@preact/signals";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { builtInFills } from "../../engine/library/builtInFills.ts";
+import type { WaveSummary } from "../../engine/render/fillTypes.ts";
+import type { ScreenController } from "../screen/screenController.ts";
+import { drawPhrase } from "./drawPhrase.ts";
+import { fillFraction, fillHitMarks, passDividers, rulerCells } from "./phraseGeometry.ts";
+import "./PhraseView.css";
+
+/** How long the drag explanation stays. */
+export const DRAG_HINT_MS = 2600;
+export const DRAG_HINT = "To drag into your DAW, grab the gold strip at the very bottom ↓";
+
+export function PhraseView({ controller }: { controller: ScreenController }) {
+  const { store } = controller;
+  const phrase = store.phrase.value;
+  const wave = store.phraseWave.value;
+  const render = phrase?.render ?? null;
+  const style = store.selectedStyle.value;
+  const [dragHint, setDragHint] = useState(false);
+  const hintTimer = useRef<ReturnType<typeof setTimeout>>();
+  useEffect(() => () => clearTimeout(hintTimer.current), []);
+
+  const fillFrom = fillFraction(render);
+  const lastPass = render?.repeats ?? 2;
+  const lastPassFrom = (lastPass - 1) / lastPass;
+  const message = wave ? null : placeholderText(controller);
+  const cells = useMemo(() => rulerCells(render), [render]);
+  const dividers = useMemo(() => passDividers(render), [render]);
+  const hits = useMemo(() => fillHitMarks(render), [render]);
+
+  const seek = (event: MouseEvent) => {
+    const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    if (box.width > 0) controller.seek((event.clientX - box.left) / box.width);
+  };
+
+  const refuseDrag = (event: DragEvent) => {
+    event.preventDefault();
+    setDragHint(true);
+    clearTimeout(hintTimer.current);
+    hintTimer.current = setTimeout(() => setDragHint(false), DRAG_HINT_MS);
+  };
+
+  return (
+    <div
+      class="fp-screen phrase-view"
+      data-tour="phrase"
+      role="group"
+      aria-label="Phrase"
+      draggable={phrase !== null}
+      onDragStart={refuseDrag}
+      onClick={seek}
+      style={{ "--fill": style.color }}
+    >
+      <div class="phrase-view__fill" style={{ left: `${fillFrom * 100}%` }} />
+      {wave ? (
+        <WaveCanvas wave={wave} fillFrom={fillFrom} dividers={dividers} hits={hits} />
+      ) : (
+        <div class="phrase-view__message">{message}</div>
+      )}
+      <span class="phrase-view__tag phrase-view__tag--first">Bar 1</span>
+      <span
+        class="phrase-view__tag phrase-view__tag--fill"
+        style={{ left: `${lastPassFrom * 100}%` }}
+        title={`${style.label}`}
+      >
+        ★ Bar {lastPass} — {style.label}
+      </span>
+      <button
+        type="button"
+        class="fp-key phrase-view__drop"
+        data-on={store.fileDragOver.value}
+        title="Drag a drum loop anywhere onto Tamberlo — or click to browse. WAV, AIFF, MP3, FLAC, M4A."
+        onClick={(event) => {
+          event.stopPropagation();
+          controller.openFileDialog();
+        }}
+      >
+        Drop drum loop
+      </button>
+      <div class="phrase-view__ruler" aria-hidden="true">
+        {cells.map((cell, index) => (
+          <span key={index} class="phrase-view__cell" data-downbeat={cell.downbeat}>
+            {cell.beat}
+          </span>
+        ))}
+      </div>
+      <Playhead controller={controller} />
+      {dragHint ? <div class="phrase-view__hint">{DRAG_HINT}</div> : null}
+    </div>
+  );
+}
+
+function placeholderText(controller: ScreenController): string {
+  const { store } = controller;
+  if (store.loading.value || !store.loop.value) return "Loading the loop…";
+  if (store.stretching.value) return "Stretching…";
+  if (store.building.value) return `Building ${builtInFills.length} fills…`;
+  return "…";
+}
+
+interface WaveCanvasProps {
+  wave: WaveSummary;
+  fillFrom: number;
+  dividers: readonly number[];
+  hits: ReturnType<typeof fillHitMarks>;
+}
+
+/** The waveform, drawn when its inputs change and when the page zoom changes. */
+function WaveCanvas({ wave, fillFrom, dividers, hits }: WaveCanvasProps) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [zoomTick, setZoomTick] = useState(0);
+
+  useEffect(() => {
+    const onResize = () => setZoomTick((tick) => tick + 1);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  useLayoutEffect(() => {
+    const element = canvas.current;
+    const ctx = element?.getContext("2d");
+    if (!element || !ctx) return;
+    const width = element.clientWidth;
+    const height = element.clientHeight;
+    const uiScale =
+      Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-scale")) || 1;
+    const scale = (window.devicePixelRatio || 1) * uiScale;
+    element.width = Math.max(1, Math.round(width * scale));
+    element.height = Math.max(1, Math.round(height * scale));
+    ctx.setTransform(
+      element.width / Math.max(1, width),
+      0,
+      0,
+      element.height / Math.max(1, height),
+      0,
+      0,
+    );
+    const divider =
+      getComputedStyle(element).getPropertyValue("--divider").trim() || "rgba(255,255,255,0.12)";
+    drawPhrase(ctx, width, height, { wave, fillFrom, dividers, hits }, divider);
+  }, [wave, fillFrom, dividers, hits, zoomTick]);
+
+  return <canvas ref={canvas} class="phrase-view__wave" aria-hidden="true" />;
+}
+
+/** The playhead line: moved per frame from the transport's signals, not by rendering. */
+function Playhead({ controller }: { controller: ScreenController }) {
+  const line = useRef<HTMLDivElement>(null);
+  useSignalEffect(() => {
+    const { transport, store } = controller;
+    const element = line.current;
+    const total = store.phrase.value?.totalSec ?? 0;
+    const running = transport.running.value;
+    const armed = transport.armed.value;
+    const position = transport.playheadSec.value;
+    if (!element) return;
+    const shown = total > 0 && (running || armed || position > 0);
+    element.style.display = shown ? "block" : "none";
+    if (!shown) return;
+    element.style.left = `${(Math.min(position, total) / total) * 100}%`;
+    element.style.opacity = running ? "1" : "0.5";
+  });
+  return <div ref={line} class="phrase-view__playhead" style={{ display: "none" }} />;
+}

@@ -1,0 +1,178 @@
+/**
+ * The main screen's state as signals, and what follows from it as computed values: the working
+ * buffer, the bars, the chosen bar's buffer and analysis, the selected fill and its phrase.
+ * Each computed value is recomputed only when what it reads changes, so the analysis, the bar
+ * buffer, the phrase audio and its summary follow their inputs and nothing else.
+ */
+import { computed, signal } from "@preact/signals";
+import type { AudioData } from "../../engine/core/audioData.ts";
+import type { BarAnalysis } from "../../engine/core/hit.ts";
+import { analyseBar } from "../../engine/analysis/detectHits.ts";
+import { barBuffer, barCount, barLengthSec } from "../../engine/analysis/bars.ts";
+import { DEFAULT_TEMPO } from "../../engine/analysis/tempo.ts";
+import type { LoadedLoop } from "../../engine/intake/loopLoader.ts";
+import type { RateSetting } from "../../engine/intake/sourceRate.ts";
+import {
+  builtInFills,
+  DEFAULT_FILL_ID,
+  findBuiltInFill,
+} from "../../engine/library/builtInFills.ts";
+import { assemblePhrase } from "../../engine/render/assemblePhrase.ts";
+import type {
+  BuiltFill,
+  FillRender,
+  FillSpec,
+  WaveSummary,
+} from "../../engine/render/fillTypes.ts";
+import { PHRASE_WAVE_COLUMNS, summarizeWave } from "../../engine/render/summarizeWave.ts";
+import {
+  stretchRatio,
+  workingBuffer,
+  type StretchResult,
+} from "../../engine/stretch/stretchLoop.ts";
+
+/** The phrase being auditioned: the selected fill's two-bar phrase audio and its plan. */
+export interface CurrentPhrase {
+  readonly fill: BuiltFill;
+  readonly render: FillRender;
+  readonly audio: AudioData;
+  readonly totalSec: number;
+}
+
+/** The chosen bar, valid only for the working buffer and bar count it was chosen on. */
+interface BarChoice {
+  readonly working: AudioData | null;
+  readonly bars: number;
+  readonly index: number;
+}
+
+export function createScreenStore() {
+  // Inputs from the shell.
+  const hostBpm = signal(0);
+  const hostPlaying = signal(false);
+
+  // The loop (Part of intake): none at start.
+  const loop = signal<LoadedLoop | null>(null);
+  const loading = signal(false);
+  const error = signal<string | null>(null);
+  /** The working-rate setting of the export settings. */
+  const rateSetting = signal<RateSetting>(48000);
+
+  // Tempo.
+  const loopBpm = signal(DEFAULT_TEMPO);
+  const loopBpmEstimated = signal(true);
+  const playAtBpm = signal<number | null>(null);
+  const followHost = signal(true);
+  const stretchResult = signal<StretchResult | null>(null);
+
+  const ratio = computed(() => stretchRatio(playAtBpm.value, loopBpm.value));
+  /** The play-at tempo, or the loop tempo without one: the tempo of the grid. */
+  const tempo = computed(() => playAtBpm.value ?? loopBpm.value);
+  const working = computed(() => {
+    const audio = loop.value?.audio;
+    return audio ? workingBuffer(audio, ratio.value, stretchResult.value) : null;
+  });
+  const stretching = computed(() => loop.value !== null && working.value === null);
+
+  // Bars.
+  const barSec = computed(() => barLengthSec(tempo.value));
+  const bars = computed(() => {
+    const audio = working.value;
+    if (audio) return barCount(audio.duration, barSec.value);
+    const source = loop.value?.audio;
+    return source ? barCount(source.duration, barLengthSec(loopBpm.value)) : 0;
+  });
+  const barChoice = signal<BarChoice>({ working: null, bars: 0, index: 0 });
+  /** Back to the first bar whenever the working buffer or the bar count changes. */
+  const chosenBar = computed(() => {
+    const choice = barChoice.value;
+    return choice.working === working.value && choice.bars === bars.value ? choice.index : 0;
+  });
+  const barAudio = computed(() => {
+    const audio = working.value;
+    return audio ? barBuffer(audio, chosenBar.value, barSec.value) : null;
+  });
+  const analysis = computed<BarAnalysis | null>(() => {
+    const bar = barAudio.value;
+    return bar ? analyseBar(bar, tempo.value) : null;
+  });
+
+  // Fills.
+  const built = signal<readonly BuiltFill[]>([]);
+  const building = signal(false);
+  const selectedId = signal(DEFAULT_FILL_ID);
+  const hoveredId = signal<string | null>(null);
+  const selectedBuilt = computed(
+    () => built.value.find((fill) => fill.id === selectedId.value) ?? null,
+  );
+  const readyIds = computed(() => new Set(built.value.map((fill) => fill.id)));
+
+  const phrase = computed<CurrentPhrase | null>(() => {
+    const bar = barAudio.value;
+    const fill = selectedBuilt.value;
+    if (!bar || !fill) return null;
+    const audio = assemblePhrase(bar, fill.final, fill.phrase);
+    return { fill, render: fill.phrase, audio, totalSec: fill.phrase.totalSec };
+  });
+  const phraseWave = computed<WaveSummary | null>(() => {
+    const current = phrase.value;
+    return current ? summarizeWave(current.audio, PHRASE_WAVE_COLUMNS, current.totalSec) : null;
+  });
+
+  /** The selected fill's style (the first built-in fill when the id names none). */
+  const selectedStyle = computed<FillSpec>(
+    () => findBuiltInFill(selectedId.value) ?? builtInFills[0],
+  );
+  /** The hovered pad's fill, else the selected one: the status line's fill. */
+  const lineStyle = computed<FillSpec>(
+    () => (hoveredId.value && findBuiltInFill(hoveredId.value)) || selectedStyle.value,
+  );
+
+  // Screen furniture.
+  const duck = signal(true);
+  const fileDragOver = signal(false);
+  /** Which tempo field is open: the play-at tempo, the loop's own, or none. */
+  const tempoEditor = signal<"playAt" | "loop" | null>(null);
+  /** The browser page the stand-in pad grid shows. */
+  const fillPage = signal(1);
+
+  return {
+    hostBpm,
+    hostPlaying,
+    loop,
+    loading,
+    error,
+    rateSetting,
+    loopBpm,
+    loopBpmEstimated,
+    playAtBpm,
+    followHost,
+    stretchResult,
+    ratio,
+    tempo,
+    working,
+    stretching,
+    barSec,
+    bars,
+    barChoice,
+    chosenBar,
+    barAudio,
+    analysis,
+    built,
+    building,
+    selectedId,
+    hoveredId,
+    selectedBuilt,
+    readyIds,
+    phrase,
+    phraseWave,
+    selectedStyle,
+    lineStyle,
+    duck,
+    fileDragOver,
+    tempoEditor,
+    fillPage,
+  };
+}
+
+export type ScreenStore = ReturnType<typeof createScreenStore>;

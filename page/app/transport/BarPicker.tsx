@@ -1,0 +1,62 @@
+/**
+ * The bar picker: which bar of the loop the fills are built on. Previous and next keys around
+ * the readout "index / count"; with more than one bar an invisible select over the readout
+ * picks a bar directly.
+ */
+import type { ScreenController } from "../screen/screenController.ts";
+import { StepIcon } from "../topbar/TopBar.tsx";
+import "./BarPicker.css";
+
+export function BarPicker({ controller }: { controller: ScreenController }) {
+  const { store } = controller;
+  const bars = Math.max(1, store.bars.value);
+  const bar = store.chosenBar.value;
+  const title =
+    bars > 1
+      ? `This loop is ${bars} bars and Tamberlo works on one. Pick which — bar one isn't always the interesting one.`
+      : "This loop is one bar";
+  return (
+    <div class="bar-picker" data-tour="bar-picker" title={title}>
+      <span class="fp-label bar-picker__caption">Bar</span>
+      <button
+        type="button"
+        class="fp-key bar-picker__step"
+        aria-label="Previous bar"
+        disabled={bar <= 0}
+        onClick={() => controller.setBar(bar - 1)}
+      >
+        <StepIcon direction="left" />
+      </button>
+      <div class="fp-well bar-picker__readout">
+        <span class="fp-lcd">
+          {bar + 1} / {bars}
+        </span>
+        {bars > 1 ? (
+          <select
+            class="bar-picker__menu"
+            aria-label="Which bar"
+            value={String(bar)}
+            onChange={(event) =>
+              controller.setBar(Number((event.currentTarget as HTMLSelectElement).value))
+            }
+          >
+            {Array.from({ length: bars }, (_, index) => (
+              <option key={index} value={String(index)}>
+                Bar {index + 1}
+              </option>
+            ))}
+          </select>
+        ) : null}
+      </div>
+      <button
+        type="button"
+        class="fp-key bar-picker__step"
+        aria-label="Next bar"
+        disabled={bar >= bars - 1}
+        onClick={() => controller.setBar(bar + 1)}
+      >
+        <StepIcon direction="right" />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,48 @@
+/**
+ * The Preview column of the transport module: the round play key, the line under it and, when
+ * the native preview can duck the track, "Mute track".
+ */
+import { nativePreview } from "../bridge/bridge.ts";
+import type { ScreenController } from "../screen/screenController.ts";
+import { PlayKey } from "./PlayKey.tsx";
+import "./PreviewColumn.css";
+
+export function PreviewColumn({ controller }: { controller: ScreenController }) {
+  const { transport, store } = controller;
+  const running = transport.running.value;
+  const armed = transport.armed.value;
+  const hostPlaying = store.hostPlaying.value;
+  const status = running ? "Playing" : armed ? "At the bar…" : hostPlaying ? "Synced to DAW" : null;
+  return (
+    <div class="preview-column">
+      <span class="fp-label">Preview</span>
+      <PlayKey controller={controller} />
+      <div class="preview-column__status">
+        {status ? (
+          <span class="preview-column__state">{status}</span>
+        ) : (
+          <span class="preview-column__hint">
+            or press <kbd class="preview-column__cap">Space</kbd>
+          </span>
+        )}
+      </div>
+      {typeof nativePreview()?.duck === "function" ? <MuteTrack controller={controller} /> : null}
+    </div>
+  );
+}
+
+function MuteTrack({ controller }: { controller: ScreenController }) {
+  const on = controller.store.duck.value;
+  return (
+    <button
+      type="button"
+      class="preview-column__mute"
+      aria-pressed={on}
+      title="While a preview plays, mute this track's own audio so the phrase isn't doubled by the loop it came from"
+      onClick={() => controller.toggleDuck()}
+    >
+      <span class="fp-led" data-on={on} />
+      Mute track
+    </button>
+  );
+}
