@@ -186,10 +186,13 @@ describe("bridge form", () => {
     ]);
   });
 
-  test.each(["", "not base64!", "UklGRg==", btoa("RIFF....WAVEjunk")])(
-    "unreadable answer %j gives nothing",
-    (answer) => expect(wavFromBase64(answer)).toBeNull(),
-  );
+  test.each([
+    "",
+    "not base64!",
+    "UklGRg==",
+    btoa("RIFF....WAVEjunk"),
+    bytesToBase64(writeWav(makeAudioData([new Float32Array(0)], 48000))),
+  ])("unreadable answer %j gives nothing", (answer) => expect(wavFromBase64(answer)).toBeNull());
 });
 
 const hasSox = (() => {

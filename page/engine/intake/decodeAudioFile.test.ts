@@ -54,6 +54,18 @@ describe("decodeAudioFile", () => {
       riffFile([riffChunk("fmt ", fmtBody(1, 0, 8000, 16)), riffChunk("data", new Uint8Array(4))]),
     ],
     ["no data chunk", riffFile([riffChunk("fmt ", fmtBody(1, 1, 8000, 16))])],
+    [
+      "33 channels",
+      riffFile([riffChunk("fmt ", fmtBody(1, 33, 8000, 8)), riffChunk("data", new Uint8Array(66))]),
+    ],
+    [
+      "less than one frame of data",
+      riffFile([riffChunk("fmt ", fmtBody(1, 2, 8000, 16)), riffChunk("data", new Uint8Array(3))]),
+    ],
+    [
+      "a rate below the decoder's range",
+      riffFile([riffChunk("fmt ", fmtBody(1, 1, 2999, 8)), riffChunk("data", new Uint8Array(4))]),
+    ],
     ["not audio", new TextEncoder().encode("hello, this is not audio at all")],
   ])("%s gives null", (_name, bytes) => {
     expect(decodeAudioFile(bytes)).toBeNull();

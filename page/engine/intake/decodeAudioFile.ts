@@ -2,7 +2,8 @@
  * The engine's own decoder for uncompressed files, used where no web view decoder exists (node
  * tools and tests). Reads every channel of WAV (integer PCM 8/16/24/32-bit, float 32/64-bit, also
  * in the extensible form) and AIFF/AIFC (big-endian PCM, "sowt" little-endian PCM, "fl32"/"fl64"
- * floats). Anything else, or a damaged header, gives null; it never throws.
+ * floats). Anything else, a damaged header, no samples or more channels than a web view decoder
+ * takes gives null; it never throws.
  */
 import type { AudioData } from "../core/audioData.ts";
 import { findChunk, fourCC, readExtended } from "../core/chunks.ts";
@@ -12,6 +13,8 @@ import { readInterleaved, readWavLayout, sampleReader, type SampleReader } from 
 const WAVE_FORMAT_PCM = 1;
 const WAVE_FORMAT_FLOAT = 3;
 const WAVE_FORMAT_EXTENSIBLE = 0xfffe;
+/** Channels a web view's audio buffers are guaranteed to hold; more is a damaged header. */
+const MAX_CHANNELS = 32;
 
 export function decodeAudioFile(bytes: Uint8Array): AudioData | null {
   try {
@@ -27,7 +30,7 @@ export function decodeAudioFile(bytes: Uint8Array): AudioData | null {
 
 function decodeWav(bytes: Uint8Array): AudioData | null {
   const layout = readWavLayout(bytes);
-  if (!layout || layout.channelCount === 0 || !validRate(layout.sampleRate)) return null;
+  if (!layout || !validChannels(layout.channelCount) || !validRate(layout.sampleRate)) return null;
   let tag = layout.formatTag;
   if (tag === WAVE_FORMAT_EXTENSIBLE) {
     // The sub-format GUID starts 24 bytes into the format extension; its first two bytes are the tag.
@@ -71,7 +74,7 @@ function decodeAiff(bytes: Uint8Array): AudioData | null {
   if (!comm || !ssnd) return null;
   const c = comm as { channels: number; frames: number; bits: number; rate: number; kind: string };
   const s = ssnd as { offset: number; bytes: number };
-  if (c.channels === 0 || !validRate(c.rate)) return null;
+  if (!validChannels(c.channels) || !validRate(c.rate)) return null;
 
   let read: SampleReader | null = null;
   let bytesPerSample = Math.ceil(c.bits / 8);
@@ -96,6 +99,10 @@ function decodeAiff(bytes: Uint8Array): AudioData | null {
     dataBytes: Math.min(s.bytes, c.frames * frameBytes),
   };
   return readInterleaved(layout, bytesPerSample, c.channels, read);
+}
+
+function validChannels(count: number): boolean {
+  return count >= 1 && count <= MAX_CHANNELS;
 }
 
 /** Rates a web view decoder accepts (a damaged header must not ask for a huge resample). */

@@ -50,8 +50,8 @@ export function readWavLayout(bytes: Uint8Array): WavLayout | null {
  * Reads a WAV the way the bridge expects: samples by bit count (32 as float, or as signed
  * integers ÷ 2^31 when the format tag says integer PCM; 24 as signed integers ÷ 8388608; 8 as
  * unsigned bytes, 128 being silence; anything else as 16-bit ÷ 32768), the file's rate, its
- * first two channels at most. Null for a missing chunk, a header other than "RIFF", no channels
- * or no rate.
+ * first two channels at most. Null for a missing chunk, a header other than "RIFF", no channels,
+ * no rate or no whole frame of samples.
  */
 export function readWav(bytes: Uint8Array): AudioData | null {
   const layout = readWavLayout(bytes);
@@ -98,17 +98,19 @@ export function sampleReader(
 }
 
 /**
- * De-interleaves `keepChannels` of the data chunk into an `AudioData` at the layout's rate. NaN
- * and infinite samples (float files, or doubles beyond the 32-bit range) are read as 0.
+ * De-interleaves `keepChannels` of the data chunk into an `AudioData` at the layout's rate, or
+ * null when the data holds no whole frame. NaN and infinite samples (float files, or doubles
+ * beyond the 32-bit range) are read as 0.
  */
 export function readInterleaved(
   layout: WavLayout,
   bytesPerSample: number,
   keepChannels: number,
   read: SampleReader,
-): AudioData {
+): AudioData | null {
   const frameBytes = bytesPerSample * layout.channelCount;
   const frames = Math.floor(layout.dataBytes / frameBytes);
+  if (!(frames > 0)) return null;
   const channels = Array.from({ length: keepChannels }, () => new Float32Array(frames));
   for (let i = 0; i < frames; i++) {
     const frameStart = layout.dataOffset + i * frameBytes;
