@@ -1,9 +1,11 @@
-/** The page's root component: a placeholder until the main screen lands. */
+/** The page's root: the shell inside the crash boundary. */
+import { CrashScreen } from "./shell/CrashScreen.tsx";
+import { Shell } from "./shell/Shell.tsx";
+
 export function App() {
   return (
-    <main class="app">
-      <h1>Tamberlo</h1>
-      <p>Drop a drum loop to build fills.</p>
-    </main>
+    <CrashScreen>
+      <Shell />
+    </CrashScreen>
   );
 }

@@ -1,5 +1,26 @@
+/**
+ * The page's entry. Start-up order: the host file's inline script has defined `korvexDesktop`;
+ * the theme is set from storage and the query (read once, with `tour`); the keyboard relay and
+ * the zoom are installed; then the shell renders inside the crash boundary, and once mounted
+ * registers its native listeners, sends "ready" and loads the first starter loop.
+ */
 import { render } from "preact";
+import "../assets/fonts/fonts.css";
+import "./theme/themes.css";
+import "./theme/hardware.css";
 import { App } from "./App.tsx";
-import "./main.css";
+import { installKeyRelay } from "./shell/keyRelay.ts";
+import { readStartupSettings } from "./shell/startup.ts";
+import { showTheme } from "./shell/themes.ts";
+import { installUiScaler } from "./shell/uiScaler.ts";
+import { themeKey, tourOpen } from "./store/shellState.ts";
+
+const settings = readStartupSettings(window.location.search);
+themeKey.value = settings.theme;
+showTheme(settings.theme);
+tourOpen.value = settings.tourOpen;
+
+installKeyRelay();
+installUiScaler();
 
 render(<App />, document.getElementById("root")!);

@@ -1,0 +1,56 @@
+/**
+ * The version badge of the hint bar: nothing until the native side has reported its version,
+ * then "v" and the version, preceded by an update button when the maker's version list (fetched
+ * once per start) names a newer one for this product.
+ */
+import { useEffect, useState } from "preact/hooks";
+import { juceBackend, sendToNative } from "../bridge/bridge.ts";
+import { nativeVersion } from "../store/nativeState.ts";
+import { PLUGINS_PAGE_URL } from "./makerAddresses.ts";
+import { isNewerVersion } from "./versionCompare.ts";
+import { listedVersion, versionListForThisStart, type VersionList } from "./versionList.ts";
+import "./VersionBadge.css";
+
+/** Opens the address in the system browser (with the bridge) or a new tab without an opener. */
+export function openExternal(url: string): void {
+  if (juceBackend()) sendToNative({ type: "openExternal", url });
+  else window.open(url, "_blank", "noopener,noreferrer");
+}
+
+export function VersionBadge(props: { readonly product: string }) {
+  const version = nativeVersion.value;
+  const [list, setList] = useState<VersionList | null>(null);
+
+  // Asked only once the native side has reported a version: a page without the native side
+  // never shows the badge, so it never calls the maker's servers either.
+  const known = version !== null;
+  useEffect(() => {
+    if (!known) return;
+    let live = true;
+    void versionListForThisStart().then((answer) => {
+      if (live) setList(answer);
+    });
+    return () => {
+      live = false;
+    };
+  }, [known]);
+
+  if (version === null) return null;
+  const newest = listedVersion(list, props.product);
+  const update = newest !== null && isNewerVersion(newest, version) ? newest : null;
+  return (
+    <span class="shell-version">
+      {update && (
+        <button
+          type="button"
+          class="shell-version__update"
+          title={`Version ${update} is available — open Your Plug-Ins on The Korvex`}
+          onClick={() => openExternal(PLUGINS_PAGE_URL)}
+        >
+          {`Update available · v${update} ↗`}
+        </button>
+      )}
+      <span class="shell-version__current">{`v${version}`}</span>
+    </span>
+  );
+}
