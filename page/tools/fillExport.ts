@@ -17,7 +17,8 @@ import {
 } from "../engine/export/drumMaps.ts";
 import { exportMidi, type ExportScope } from "../engine/export/exportMidi.ts";
 import { midiTrackName } from "../engine/export/exportName.ts";
-import type { FillRender } from "../engine/render/fillTypes.ts";
+import { buildFill } from "../engine/render/buildFills.ts";
+import type { FillRender, FillSpec } from "../engine/render/fillTypes.ts";
 import type { BarAnalysis } from "../engine/core/hit.ts";
 import {
   DEFAULT_TEMPO,
@@ -135,6 +136,39 @@ export function exportedMidi(
     map,
     midiTrackName(loop.loopName, plan.style.label),
     scope,
+  );
+}
+
+/** The export options one fill's export reads, beside the tool's own. */
+export const FILL_EXPORT_OPTIONS = ["bpm", "bar", "scope", "out", "bits", "midi", "map", "rate"];
+
+/**
+ * Builds one fill on the chosen bar of the loop `file` and writes what the page's export would:
+ * `--out` a WAV of `--scope` (the phrase, or the fill alone with its tail), `--midi` the MIDI file
+ * of that scope on `--map`. Returns one summary line naming the fill as `name`.
+ */
+export async function exportFillOnLoop(
+  file: string,
+  spec: FillSpec,
+  name: string,
+  options: Record<string, string>,
+): Promise<string> {
+  if (!options.out && !options.midi) {
+    throw new ToolError("give --out OUT.wav, --midi OUT.mid or both");
+  }
+  const scope = choice((options.scope ?? "phrase") as ExportScope, ["phrase", "fill"], "--scope");
+  const settings = readExportOptions(options);
+  const loop = await loadLoopBar(file, settings.bpm, settings.barNumber, settings.rate);
+  const built = buildFill(loop.bar, loop.analysis, spec);
+  const plan = built.phrase;
+  if (options.out) {
+    writeOutput(options.out, exportedWav(loop.bar, built.final, plan, scope, settings.bits));
+  }
+  if (options.midi) writeOutput(options.midi, exportedMidi(loop, plan, settings.map, scope));
+  return (
+    `${name} on bar ${loop.barNumber} of ${loop.bars} at ${loop.bpm} BPM: ` +
+    `${loop.analysis.onsets.length} hits, ${plan.hits.length} steps, ` +
+    `fill from ${plan.fillStart.toFixed(3)} s (${scope})`
   );
 }
 
