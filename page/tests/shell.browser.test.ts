@@ -13,6 +13,10 @@ import { launchChromium } from "./chromium.ts";
 import { pageDist } from "./pageDist.ts";
 import { serveFolder } from "./staticServer.ts";
 import { clearSent, deliverNative, installFakeBackend, sentOfType } from "./fakeBackend.ts";
+import { base64ToBytes, bytesToBase64 } from "../engine/core/base64.ts";
+import { makeAudioData } from "../engine/core/audioData.ts";
+import { writeWav } from "../engine/export/wavWriter.ts";
+import { readWav } from "../engine/intake/wavReader.ts";
 
 const screenshotDir = resolve(import.meta.dirname, "../../build/test-output");
 const windowsAgent =
@@ -61,6 +65,8 @@ interface OpenOptions {
   readonly userAgent?: string;
   /** Runs in the page before its own scripts (after the fake bridge). */
   readonly initScript?: () => void;
+  /** Installs Playwright's clock (time flows until the test moves it). */
+  readonly clock?: boolean;
 }
 
 /** Opens the page in a fresh context (own storage); waits for the shell's brand. */
@@ -85,6 +91,7 @@ async function openShell(options: OpenOptions = {}): Promise<Opened> {
   });
   if (options.bridge) await installFakeBackend(page);
   if (options.initScript) await page.addInitScript(options.initScript);
+  if (options.clock) await page.clock.install();
   await page.goto(baseUrl + "plugin.html" + (options.query ?? ""));
   return { context, page, errors, consoleErrors, outside };
 }
@@ -288,6 +295,61 @@ describe("with the native bridge", () => {
     const shell = page.locator(".tamberlo-shell");
     await page.waitForSelector('.tamberlo-shell[data-source-id="-1"]', { timeout: 30_000 });
     await expect(shell.getAttribute("data-source-bpm")).resolves.toBe("97");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  /** Loads the first starter, asks for double tempo and answers the stretch request sent. */
+  async function askForDoubleTempo(page: Page): Promise<Record<string, unknown>> {
+    await page.waitForSelector('.tamberlo-shell[data-source-id="-1"]', { timeout: 30_000 });
+    await clearSent(page);
+    await page.getByTitle("Play at double tempo").click();
+    await page.waitForFunction(
+      () =>
+        (window.__fakeBackendSent ?? []).some(
+          (m) => (m.record as { type?: string })?.type === "stretchAudio",
+        ),
+      undefined,
+      { timeout: 10_000 },
+    );
+    const [request] = await sentOfType(page, "stretchAudio");
+    await page.getByText("Stretching to the new tempo…").waitFor();
+    return request;
+  }
+
+  test("a native stretch answer becomes the working audio", async () => {
+    const { context, page, errors } = await openShell({ bridge: true });
+    const request = await askForDoubleTempo(page);
+    expect(request.ratio).toBe(2);
+    expect(request.reqId).toMatch(/^[0-9a-z]+$/);
+    const sentLoop = readWav(base64ToBytes(request.base64 as string)!)!;
+    expect(sentLoop.sampleRate).toBe(48000);
+    expect(sentLoop.duration).toBeCloseTo((2 * 240) / 97, 2);
+    // The native stretcher's answer: every other frame, as 32-bit float.
+    const halves = Array.from({ length: sentLoop.numberOfChannels }, (_, c) =>
+      sentLoop.getChannelData(c).filter((_, i) => i % 2 === 0),
+    );
+    const answer = bytesToBase64(writeWav(makeAudioData(halves, 48000), 32));
+    await deliverNative(page, "zkStretchResult", { reqId: "another-request", base64: answer });
+    await page.waitForTimeout(300);
+    await expect(page.getByText("Stretching to the new tempo…").count()).resolves.toBe(1);
+    await deliverNative(page, "zkStretchResult", { reqId: request.reqId, base64: answer });
+    await page.getByText("Stretching to the new tempo…").waitFor({ state: "detached" });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test("without a native answer the page stretches by itself after 30 s", async () => {
+    const { context, page, errors } = await openShell({ bridge: true, clock: true });
+    await askForDoubleTempo(page);
+    // Real time keeps flowing too: stay a few seconds short of the time-out, then pass it.
+    await page.clock.fastForward(26_000);
+    await page.waitForTimeout(300);
+    await expect(page.getByText("Stretching to the new tempo…").count()).resolves.toBe(1);
+    await page.clock.fastForward(4_500);
+    await page
+      .getByText("Stretching to the new tempo…")
+      .waitFor({ state: "detached", timeout: 30_000 });
     expect(errors).toEqual([]);
     await context.close();
   });
