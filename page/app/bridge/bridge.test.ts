@@ -6,6 +6,7 @@ import {
   NATIVE_STRETCH_TIMEOUT_MS,
   STRETCH_RESULT_EVENT,
   nativePreview,
+  openExternal,
   requestNativeStretch,
   sendToNative,
   startBridge,
@@ -64,6 +65,29 @@ describe("without the bridge", () => {
     expect(startBridge()).toBe(false);
     expect(fake.sent).toEqual([]);
   });
+
+  test("an external link opens in a new tab without an opener", () => {
+    const fake = fakeWindow(false);
+    const open = vi.fn();
+    vi.stubGlobal("window", Object.assign(fake.win, { open }));
+    openExternal("https://example.com/plugins");
+    expect(open).toHaveBeenCalledWith(
+      "https://example.com/plugins",
+      "_blank",
+      "noopener,noreferrer",
+    );
+  });
+});
+
+test("with the bridge an external link goes to the native side", () => {
+  const fake = fakeWindow(true);
+  const open = vi.fn();
+  vi.stubGlobal("window", Object.assign(fake.win, { open }));
+  openExternal("https://example.com/plugins");
+  expect(open).not.toHaveBeenCalled();
+  expect(fake.sent).toEqual([
+    { id: "zkToNative", record: { type: "openExternal", url: "https://example.com/plugins" } },
+  ]);
 });
 
 describe("with the bridge", () => {

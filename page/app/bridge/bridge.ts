@@ -113,6 +113,15 @@ export function sendToNative(message: ToNativeMessage): void {
 }
 
 /**
+ * Opens an address in the system browser: through the native side ("openExternal", which opens
+ * only "https://" addresses) with the bridge, else in a new tab that gets no opener.
+ */
+export function openExternal(url: string): void {
+  if (juceBackend()) sendToNative({ type: "openExternal", url });
+  else window.open(url, "_blank", "noopener,noreferrer");
+}
+
+/**
  * Registers a handler for a native event; answers the function that removes it. Without the
  * bridge nothing is registered. A handler that throws is logged so later events still arrive.
  */

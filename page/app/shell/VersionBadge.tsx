@@ -4,18 +4,12 @@
  * once per start) names a newer one for this product.
  */
 import { useEffect, useState } from "preact/hooks";
-import { juceBackend, sendToNative } from "../bridge/bridge.ts";
+import { openExternal } from "../bridge/bridge.ts";
 import { nativeVersion } from "../store/nativeState.ts";
 import { PLUGINS_PAGE_URL } from "./makerAddresses.ts";
 import { isNewerVersion } from "./versionCompare.ts";
 import { listedVersion, versionListForThisStart, type VersionList } from "./versionList.ts";
 import "./VersionBadge.css";
-
-/** Opens the address in the system browser (with the bridge) or a new tab without an opener. */
-export function openExternal(url: string): void {
-  if (juceBackend()) sendToNative({ type: "openExternal", url });
-  else window.open(url, "_blank", "noopener,noreferrer");
-}
 
 export function VersionBadge(props: { readonly product: string }) {
   const version = nativeVersion.value;

@@ -43,7 +43,9 @@ export function installKeyRelay(win: Window = window, options: KeyRelayOptions =
 
   // Bubble phase at the window: every page handler that let the press through has run by now.
   win.addEventListener("keydown", (event) => {
-    if (event.defaultPrevented || event.isComposing || event.key === "Tab") return;
+    // keyCode 229 marks a press that an input method is composing from.
+    if (event.defaultPrevented || event.isComposing || event.keyCode === 229) return;
+    if (event.key === "Tab") return;
     if (isEditableTarget(event.target) || !juceBackend()) return;
     event.preventDefault();
     forwarded.add(event.code);
