@@ -44,8 +44,8 @@ describe("describeLocally: what the words ask for", () => {
         for (const gap of gaps(toms)) expect(gap).toBeCloseTo(0.25, 3);
         expect(toms[0].at).toBe(0);
         expect(toms.at(-1)!.at).toBeCloseTo(s.beats - 0.25, 6);
-        for (const gap of gaps(toms.map((t) => ({ ...t, at: -t.rate }))))
-          expect(gap).toBeGreaterThanOrEqual(0);
+        // Down the kit: each tom at or below the pitch of the one before, high tom to floor tom.
+        expect(toms.slice(1).every((tom, i) => tom.rate <= toms[i].rate)).toBe(true);
         expect(toms[0].rate).toBeGreaterThan(toms.at(-1)!.rate);
       },
     ],
