@@ -388,11 +388,9 @@ describe("dropping files", () => {
 
   test("trying to drag the phrase explains where exports are dragged from", async () => {
     const { page } = await open();
-    await page
-      .getByRole("group", { name: "Phrase" })
-      .dispatchEvent("dragstart", {
-        dataTransfer: await page.evaluateHandle(() => new DataTransfer()),
-      });
+    await page.getByRole("group", { name: "Phrase" }).dispatchEvent("dragstart", {
+      dataTransfer: await page.evaluateHandle(() => new DataTransfer()),
+    });
     await page
       .getByText("To drag into your DAW, grab the gold strip at the very bottom ↓")
       .waitFor();
@@ -407,10 +405,13 @@ describe("without the native bridge", () => {
     expect(await page.getByRole("button", { name: "Mute track" }).count()).toBe(0);
     await page.keyboard.press("Space");
     await page.getByRole("button", { name: "Stop" }).waitFor();
+    // The playhead is placed by a translation in per cent of the view's width.
     const left = () =>
       page
         .locator(".phrase-view__playhead")
-        .evaluate((element) => parseFloat((element as HTMLElement).style.left));
+        .evaluate((element) =>
+          parseFloat((element as HTMLElement).style.transform.replace("translateX(", "")),
+        );
     const first = await left();
     await expect.poll(left, { timeout: 5000 }).toBeGreaterThan(first);
     // A fill alone plays once and clears its mark when it ends.

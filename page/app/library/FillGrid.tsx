@@ -86,9 +86,14 @@ const Pad = memo(function Pad({ fill, wave, selected, alone, controller }: PadPr
   );
 });
 
-/** The fill's 64-column picture as bars in the pad's colour. */
+/** The fill's 64-column picture as bars in the pad's colour: one path, one element per pad. */
 const MiniWave = memo(function MiniWave({ wave }: { wave: WaveSummary }) {
   const columns = wave.peaks.length;
+  let d = "";
+  wave.peaks.forEach((peak, c) => {
+    const h = Math.max(0.6, peak * 18);
+    d += `M${(c + 0.15).toFixed(2)} ${(10 - h / 2).toFixed(2)}h0.7v${h.toFixed(2)}h-0.7z`;
+  });
   return (
     <svg
       class="fp-pad__wave"
@@ -96,10 +101,7 @@ const MiniWave = memo(function MiniWave({ wave }: { wave: WaveSummary }) {
       preserveAspectRatio="none"
       aria-hidden="true"
     >
-      {wave.peaks.map((peak, c) => {
-        const h = Math.max(0.6, peak * 18);
-        return <rect key={c} x={c + 0.15} y={10 - h / 2} width={0.7} height={h} />;
-      })}
+      <path d={d} />
     </svg>
   );
 });

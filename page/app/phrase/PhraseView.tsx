@@ -153,7 +153,11 @@ function WaveCanvas({ wave, fillFrom, dividers, hits }: WaveCanvasProps) {
   return <canvas ref={canvas} class="phrase-view__wave" aria-hidden="true" />;
 }
 
-/** The playhead line: moved per frame from the transport's signals, not by rendering. */
+/**
+ * The playhead line: moved per frame from the transport's signals, not by rendering. The element
+ * spans the whole view with the line at its left edge, so a translation by a share of its own
+ * width moves the line without layout or repaint.
+ */
 function Playhead({ controller }: { controller: ScreenController }) {
   const line = useRef<HTMLDivElement>(null);
   useSignalEffect(() => {
@@ -167,7 +171,7 @@ function Playhead({ controller }: { controller: ScreenController }) {
     const shown = total > 0 && (running || armed || position > 0);
     element.style.display = shown ? "block" : "none";
     if (!shown) return;
-    element.style.left = `${(Math.min(position, total) / total) * 100}%`;
+    element.style.transform = `translateX(${(Math.min(position, total) / total) * 100}%)`;
     element.style.opacity = running ? "1" : "0.5";
   });
   return <div ref={line} class="phrase-view__playhead" style={{ display: "none" }} />;

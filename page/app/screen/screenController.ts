@@ -17,8 +17,11 @@ import {
   playAtOrNull,
   SAME_TEMPO_BPM,
 } from "../../engine/analysis/tempo.ts";
-import { builtInFills } from "../../engine/library/builtInFills.ts";
-import { buildLibrary } from "../../engine/render/buildFills.ts";
+import { builtInFills, findBuiltInFill } from "../../engine/library/builtInFills.ts";
+import { buildFill } from "../../engine/render/buildFills.ts";
+import type { BuiltFill } from "../../engine/render/fillTypes.ts";
+import { buildLibraryInSlices } from "../../engine/render/libraryInSlices.ts";
+import { makeRenderShare } from "../../engine/render/renderShare.ts";
 import { needsStretch, stretchLoop } from "../../engine/stretch/stretchLoop.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
 import type { AudioPlatform } from "../../engine/platform/audioPlatform.ts";
@@ -223,36 +226,53 @@ export class ScreenController {
   }
 
   /**
-   * Renders the library on the chosen bar whenever the bar buffer or its analysis changes: the
-   * selected fill first, then in batches, publishing after each; a newer bar abandons the run.
+   * Renders the library on the chosen bar whenever the bar buffer or its analysis changes. The
+   * selected fill is built at once, so its phrase is playable in this same turn; the rest follow
+   * from the next turn on, in batches published one by one, in slices that leave the page
+   * responsive. A newer bar abandons the run.
    */
   private buildOnBar(): void {
     const { store } = this;
     const bar = store.barAudio.value;
     const analysis = store.analysis.value;
     const run = ++this.buildRun;
+    const isStale = () => run !== this.buildRun;
     store.built.value = [];
     store.building.value = bar !== null && analysis !== null;
     if (!bar || !analysis) return;
-    buildLibrary(bar, analysis, builtInFills, {
-      selectedId: store.selectedId.peek(),
-      isStale: () => run !== this.buildRun,
-      onBatch: (built) => {
-        store.built.value = built;
-      },
-    }).then(
-      () => {
-        if (run === this.buildRun) store.building.value = false;
-      },
-      (error: unknown) => {
-        if (run !== this.buildRun) return;
-        console.error(BUILD_FAILED, error);
-        batch(() => {
-          store.building.value = false;
-          store.error.value = BUILD_FAILED;
-        });
-      },
-    );
+    const fail = (error: unknown) => {
+      if (isStale()) return;
+      console.error(BUILD_FAILED, error);
+      batch(() => {
+        store.building.value = false;
+        store.error.value = BUILD_FAILED;
+      });
+    };
+    const share = makeRenderShare();
+    const selectedId = store.selectedId.peek();
+    const selected = findBuiltInFill(selectedId);
+    let first: BuiltFill | null = null;
+    try {
+      if (selected) first = buildFill(bar, analysis, selected, share);
+    } catch (error) {
+      fail(error);
+      return;
+    }
+    if (first) store.built.value = [first];
+    setTimeout(() => {
+      if (isStale()) return;
+      buildLibraryInSlices(bar, analysis, builtInFills, {
+        selectedId,
+        share,
+        prebuilt: first ? [first] : [],
+        isStale,
+        onBatch: (built) => {
+          store.built.value = built;
+        },
+      }).then(() => {
+        if (!isStale()) store.building.value = false;
+      }, fail);
+    }, 0);
   }
 
   selectFill(id: string): void {

@@ -1,0 +1,52 @@
+/**
+ * Screenshots of the main screen in every offered theme, at the design size and at twice it
+ * (the page zooms to 2), kept in build/test-output/ for a person to look at. The test checks
+ * only that the screen fills the window at both sizes without script errors.
+ */
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Browser } from "playwright-core";
+import type { Server } from "node:http";
+import { mkdirSync } from "node:fs";
+import { resolve } from "node:path";
+import { launchChromium } from "./chromium.ts";
+import { openScreen } from "./mainScreenPage.ts";
+import { pageDist } from "./pageDist.ts";
+import { serveFolder } from "./staticServer.ts";
+
+const outputDir = resolve(import.meta.dirname, "../../build/test-output");
+const THEMES = ["dark", "aurora", "cool-light", "crimson"] as const;
+const SIZES = [
+  { width: 1020, height: 810 },
+  { width: 2040, height: 1620 },
+];
+
+let browser: Browser;
+let server: Server;
+let baseUrl: string;
+
+beforeAll(async () => {
+  mkdirSync(outputDir, { recursive: true });
+  ({ server, url: baseUrl } = await serveFolder(pageDist));
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test.each(THEMES)("the main screen in the %s theme", async (theme) => {
+  for (const viewport of SIZES) {
+    const { page, errors } = await openScreen(browser, baseUrl, {
+      query: `&theme=${theme}`,
+      viewport,
+    });
+    // Let the fonts settle and the pads finish their first paint.
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: `${outputDir}/main-screen-${theme}-${viewport.width}.png` });
+    const box = await page.locator(".main-screen").boundingBox();
+    expect(box?.width).toBeGreaterThan(viewport.width - 2);
+    expect(errors).toEqual([]);
+    await page.close();
+  }
+});
