@@ -39,7 +39,8 @@ export function LoopDisplay({ controller, chrome, latestSourceName }: LoopDispla
       return;
     }
     const option = menu.options.find((entry) => entry.value === value);
-    if (option) menu.onPick(option.choice);
+    if (option?.choice.kind === "openFile") controller.openFileDialog();
+    else if (option) menu.onPick(option.choice);
   };
 
   return (
