@@ -174,7 +174,8 @@ describe("stretching and bars", () => {
 describe("working rate", () => {
   test("a user file is decoded again whenever its working rate changes, keeping its tempo", async () => {
     const { store } = controller;
-    const bytes = writeWav(makeSilence(2, 96000, 96000), 24);
+    // writeWav fills a fresh ArrayBuffer, never a shared one.
+    const bytes = writeWav(makeSilence(2, 96000, 96000), 24) as Uint8Array<ArrayBuffer>;
     await controller.loadFiles(
       [new File([bytes], "take 100bpm.wav", { type: "audio/wav" })],
       false,
