@@ -12,8 +12,17 @@ import { decodeResource } from "../../engine/intake/decodeLoop.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
 import { startBridge } from "../bridge/bridge.ts";
+import { CaptureBanner } from "../capture/CaptureBanner.tsx";
+import { captureOverride } from "../capture/captureTexts.ts";
+import { watchCaptures } from "../capture/captureFlow.ts";
 import { MainScreen } from "../screen/MainScreen.tsx";
-import { capturing, hostBpm, hostPlaying, previewSilent } from "../store/nativeState.ts";
+import {
+  captureSeconds,
+  capturing,
+  hostBpm,
+  hostPlaying,
+  previewSilent,
+} from "../store/nativeState.ts";
 import { currentExport, loopSource, shellStatus, shellView } from "../store/shellState.ts";
 import { Brand } from "./Brand.tsx";
 import type { Chrome, ExportFile } from "./chrome.ts";
@@ -72,6 +81,10 @@ const loopMenu = buildLoopMenu(starters, {
 const shownSourceLabel = computed(() => sourceLabel(loopSource.value, starters.length));
 const shownShellHint = computed(() => shellHint(shellStatus.value, capturing.value));
 const shownSilentHint = computed(() => silentHint(previewSilent.value));
+// While a take runs the loop display follows its length (a new text at most every push).
+const shownLoopOverride = computed(() =>
+  capturing.value ? captureOverride(captureSeconds.value) : null,
+);
 
 /** The library browser over the body; it lands with the browser itself. */
 const korvexOverlay = null;
@@ -80,6 +93,13 @@ export function Shell() {
   useEffect(() => {
     startBridge();
     void starterLoader.load(0);
+    return watchCaptures({
+      fetchBytes,
+      setStatus: (text) => {
+        shellStatus.value = text;
+      },
+      handOver: handOverLoop,
+    });
   }, []);
 
   const source = loopSource.value;
@@ -87,6 +107,7 @@ export function Shell() {
   const label = shownSourceLabel.value;
   const hint = shownShellHint.value;
   const silent = shownSilentHint.value;
+  const override = shownLoopOverride.value;
 
   // Elements that read their own signals are made once; the record changes only with its texts.
   const slots = useMemo(
@@ -94,21 +115,24 @@ export function Shell() {
       brand: <Brand onHome={showFills} />,
       sourceActions: <SourceActions />,
       hintRight: <HintItems />,
+      captureBanner: <CaptureBanner />,
     }),
     [],
   );
   const chrome = useMemo<Chrome>(
     () => ({
-      ...slots,
+      brand: slots.brand,
+      sourceActions: slots.sourceActions,
+      hintRight: slots.hintRight,
       sourceLabel: label,
-      loopOverride: null,
-      banner: null,
+      loopOverride: override,
+      banner: override ? slots.captureBanner : null,
       overlay: view === "korvex" ? korvexOverlay : null,
       shellHint: hint,
       silentHint: silent,
       loopMenu,
     }),
-    [slots, label, view, hint, silent],
+    [slots, label, override, view, hint, silent],
   );
 
   return (
