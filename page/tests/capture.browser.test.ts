@@ -16,6 +16,7 @@ import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
 import { launchChromium } from "./chromium.ts";
 import { deliverNative, installFakeBackend, sentOfType } from "./fakeBackend.ts";
 import { servePage, type PageServer } from "./makerStub.ts";
+import { libraryBuilt } from "./mainScreenPage.ts";
 import { pageDist } from "./pageDist.ts";
 
 const screenshotDir = resolve(import.meta.dirname, "../../build/test-output");
@@ -185,6 +186,117 @@ describe("finished takes", () => {
       await expect.poll(() => statusText(page)).not.toBe("couldn't read that capture");
       await deliverNative(page, "zkFromNative", { capturing: false });
     }
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
+
+/** Records every audio context made and every buffer source started, stopped and ended. */
+function recordPageAudio() {
+  interface Started {
+    loop: boolean;
+    loopEnd: number;
+    offset: number;
+    duration: number;
+    stopped: boolean;
+    ended: boolean;
+  }
+  const w = window as unknown as { __audio: { contexts: number; sources: Started[] } };
+  w.__audio = { contexts: 0, sources: [] };
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(options?: AudioContextOptions) {
+      super(options);
+      w.__audio.contexts++;
+    }
+  };
+  const proto = AudioBufferSourceNode.prototype;
+  const start = proto.start;
+  const stop = proto.stop;
+  const records = new WeakMap<AudioBufferSourceNode, Started>();
+  proto.start = function (when?: number, offset?: number, duration?: number) {
+    const record: Started = {
+      loop: this.loop,
+      loopEnd: this.loopEnd,
+      offset: offset ?? 0,
+      duration: this.buffer?.duration ?? 0,
+      stopped: false,
+      ended: false,
+    };
+    records.set(this, record);
+    w.__audio.sources.push(record);
+    this.addEventListener("ended", () => {
+      record.ended = true;
+    });
+    return start.call(this, when, offset, duration);
+  };
+  proto.stop = function (when?: number) {
+    const record = records.get(this);
+    if (record) record.stopped = true;
+    return stop.call(this, when);
+  };
+}
+
+describe("without the native bridge", () => {
+  test("auditions play, switch and stop through one audio context; shots end by themselves", async () => {
+    const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.addInitScript(recordPageAudio);
+    await page.goto(`${server.url}plugin.html?tour=0`);
+    await libraryBuilt(page);
+    await page.getByRole("button", { name: "Play the phrase" }).waitFor();
+    const audio = () =>
+      page.evaluate(
+        () =>
+          (
+            window as unknown as {
+              __audio: {
+                contexts: number;
+                sources: {
+                  loop: boolean;
+                  loopEnd: number;
+                  offset: number;
+                  duration: number;
+                  stopped: boolean;
+                  ended: boolean;
+                }[];
+              };
+            }
+          ).__audio,
+      );
+    const phraseSources = async () => (await audio()).sources.filter((source) => source.loop);
+
+    await page.keyboard.press("Space");
+    await page.getByRole("button", { name: "Stop" }).waitFor();
+    const [first] = await phraseSources();
+    expect(first).toMatchObject({ loop: true, offset: 0, stopped: false });
+    // The phrase is two bars of the 97 BPM starter, looped whole.
+    expect(first.loopEnd).toBeCloseTo(480 / 97, 2);
+
+    // Switching fills while playing keeps the position: the old source stops, a new one starts there.
+    await page.waitForTimeout(700);
+    await page.locator('.fp-pad[data-ready="true"][aria-pressed="false"]').first().click();
+    await expect.poll(async () => (await phraseSources()).length).toBe(2);
+    const [old, switched] = await phraseSources();
+    expect(old.stopped).toBe(true);
+    expect(switched.offset).toBeGreaterThan(0.5);
+    expect(switched.stopped).toBe(false);
+
+    await page.keyboard.press("Space");
+    await page.getByRole("button", { name: "Play the phrase" }).waitFor();
+    expect((await phraseSources()).every((source) => source.stopped)).toBe(true);
+
+    // A fill alone plays once from the fill's start and clears its mark when it ends.
+    await page.locator('.fp-pad[data-ready="true"]').nth(2).dblclick();
+    const alone = page.locator('.fp-pad[data-alone="true"]');
+    await expect.poll(() => alone.count()).toBe(1);
+    await expect.poll(() => alone.count(), { timeout: 15_000 }).toBe(0);
+    const shots = (await audio()).sources.filter((source) => !source.loop);
+    expect(shots).toHaveLength(1);
+    expect(shots[0]).toMatchObject({ ended: true, stopped: false });
+    expect(shots[0].offset).toBeGreaterThan(0);
+    expect((await audio()).contexts).toBe(1);
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -3,12 +3,18 @@
  * context (created at the first audition, resumed before each start), one output gain stage, a
  * looping buffer source for the phrase and a one-shot source for a fill heard alone. There is no
  * arming: starts happen at once. The playhead follows the context's clock.
+ *
+ * The output stage is created with the gain in force; later changes glide to the new gain with a
+ * 10 ms time constant, so fader moves and automation never click.
  */
 import type { AudioData } from "../../engine/core/audioData.ts";
 import type { PreviewOutput } from "./previewOutput.ts";
 
+/** Time constant of the output stage's glide to a new gain, seconds. */
+export const GAIN_GLIDE_SEC = 0.01;
+
 export interface PageAudioOutput extends PreviewOutput {
-  /** Linear gain of the output stage (the output level drives it). */
+  /** Linear gain of the output stage (the output level drives it); not negative. */
   setGain(gain: number): void;
   /** Stops everything and closes the context (the screen is leaving). */
   close(): void;
@@ -78,7 +84,7 @@ export function pageAudioOutput(): PageAudioOutput {
     source.loopStart = 0;
     source.loopEnd = phrase.loopEndSec;
     source.connect(out);
-    source.start(0, offsetSec);
+    source.start(0, positionInLoop(offsetSec, phrase.loopEndSec));
     phraseSource = source;
   };
 
@@ -107,8 +113,9 @@ export function pageAudioOutput(): PageAudioOutput {
     },
     stopShot,
     setGain(value) {
-      gain = value;
-      if (gainStage) gainStage.gain.value = value;
+      gain = Number.isFinite(value) ? Math.max(0, value) : 0;
+      if (context && gainStage)
+        gainStage.gain.setTargetAtTime(gain, context.currentTime, GAIN_GLIDE_SEC);
     },
     close() {
       stopPhrase();
@@ -118,4 +125,11 @@ export function pageAudioOutput(): PageAudioOutput {
       gainStage = null;
     },
   };
+}
+
+/** `offsetSec` taken modulo the loop's length, never negative (0 for a loop without length). */
+export function positionInLoop(offsetSec: number, loopSec: number): number {
+  if (!(loopSec > 0) || !Number.isFinite(offsetSec)) return 0;
+  const r = offsetSec % loopSec;
+  return r < 0 ? r + loopSec : r;
 }
