@@ -405,7 +405,7 @@ describe("without the native bridge", () => {
     expect(await page.getByRole("button", { name: "Mute track" }).count()).toBe(0);
     await page.keyboard.press("Space");
     await page.getByRole("button", { name: "Stop" }).waitFor();
-    // The playhead is placed by a translation in per cent of the view's width.
+    // The playhead is placed by a translation in pixels.
     const left = () =>
       page
         .locator(".phrase-view__playhead")

@@ -154,9 +154,8 @@ function WaveCanvas({ wave, fillFrom, dividers, hits }: WaveCanvasProps) {
 }
 
 /**
- * The playhead line: moved per frame from the transport's signals, not by rendering. The element
- * spans the whole view with the line at its left edge, so a translation by a share of its own
- * width moves the line without layout or repaint.
+ * The playhead line: moved per frame from the transport's signals, not by rendering, by a
+ * translation of its own small layer (no layout or repaint of the view).
  */
 function Playhead({ controller }: { controller: ScreenController }) {
   const line = useRef<HTMLDivElement>(null);
@@ -171,7 +170,8 @@ function Playhead({ controller }: { controller: ScreenController }) {
     const shown = total > 0 && (running || armed || position > 0);
     element.style.display = shown ? "block" : "none";
     if (!shown) return;
-    element.style.transform = `translateX(${(Math.min(position, total) / total) * 100}%)`;
+    const width = element.parentElement?.clientWidth ?? 0;
+    element.style.transform = `translateX(${((Math.min(position, total) / total) * width).toFixed(2)}px)`;
     element.style.opacity = running ? "1" : "0.5";
   });
   return <div ref={line} class="phrase-view__playhead" style={{ display: "none" }} />;
