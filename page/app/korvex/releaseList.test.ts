@@ -11,7 +11,7 @@ import {
 const GENRE = "Loops and Samples";
 
 describe("which packs are offered", () => {
-  test.each([
+  test.each<[string, boolean]>([
     ["Trap MIDI Kit", false],
     ["grooves in midi", false],
     ["Midi: Soul Drums", false],
@@ -19,7 +19,10 @@ describe("which packs are offered", () => {
     ["Midimix Sessions", true],
     ["Premidi Loops", true],
     ["Mesa Grooves", true],
-    ...EXCLUDED_TITLE_PARTS.map((part) => [`Big ${part.toUpperCase()} Bundle`, false] as const),
+    ...EXCLUDED_TITLE_PARTS.map((part): [string, boolean] => [
+      `Big ${part.toUpperCase()} Bundle`,
+      false,
+    ]),
     ["Graybox Drums", false],
     ["Ableton Packs of Dust", false],
     ["Ableton Live Loops", true],

@@ -23,7 +23,14 @@ import {
   hostPlaying,
   previewSilent,
 } from "../store/nativeState.ts";
-import { currentExport, loopSource, shellStatus, shellView } from "../store/shellState.ts";
+import {
+  currentExport,
+  loopSource,
+  shellStatus,
+  shellView,
+  tourOpen,
+} from "../store/shellState.ts";
+import { Tour } from "../tour/Tour.tsx";
 import { Brand } from "./Brand.tsx";
 import type { Chrome, ExportFile } from "./chrome.ts";
 import { HintItems } from "./HintItems.tsx";
@@ -151,6 +158,7 @@ export function Shell() {
         chrome={chrome}
         onExport={receiveExport}
       />
+      {tourOpen.value ? <Tour /> : null}
     </div>
   );
 }
