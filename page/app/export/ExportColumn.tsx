@@ -3,12 +3,13 @@
  * stand-in until the export flow and the output level land: it shows the default settings and
  * the file the phrase would export as, with Save not yet offered.
  */
+import { exportFileName } from "../../engine/export/exportName.ts";
 import type { ScreenController } from "../screen/screenController.ts";
 import "./ExportColumn.css";
 
 export function ExportColumn({ controller }: { controller: ScreenController }) {
   const style = controller.store.selectedStyle.value;
-  const tempo = controller.store.tempo.value;
+  const loopName = controller.store.loop.value?.name;
   return (
     <div class="export-column">
       <span class="fp-label">Export</span>
@@ -41,7 +42,7 @@ export function ExportColumn({ controller }: { controller: ScreenController }) {
       </div>
       <div class="export-column__actions" data-tour="export-actions">
         <div class="export-column__name" title="The file the phrase exports as">
-          {`Tamberlo ${style.label} ${Math.round(tempo)}bpm.wav`}
+          {exportFileName(loopName, style.label, "phrase", "wav")}
         </div>
         <button type="button" class="fp-cta" disabled>
           Save
