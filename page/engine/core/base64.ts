@@ -6,11 +6,12 @@
 const CHUNK_BYTES = 32768;
 
 export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = "";
+  const parts: string[] = [];
   for (let i = 0; i < bytes.length; i += CHUNK_BYTES) {
-    binary += String.fromCharCode.apply(null, Array.from(bytes.subarray(i, i + CHUNK_BYTES)));
+    // A typed array serves as the argument list as it is: no copy into a plain array.
+    parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + CHUNK_BYTES) as never));
   }
-  return btoa(binary);
+  return btoa(parts.join(""));
 }
 
 /** Decodes standard base64 (white space ignored); null when the text is not valid base64. */
