@@ -10,6 +10,9 @@ import "./theme/themes.css";
 import "./theme/hardware.css";
 import { App } from "./App.tsx";
 import { installKeyRelay } from "./shell/keyRelay.ts";
+import { prefetchBytes } from "./shell/starterLoader.ts";
+import { starterLoops } from "./shell/starterLoops.ts";
+import { starterWorkingOrder } from "./shell/starterOrder.ts";
 import { readStartupSettings } from "./shell/startup.ts";
 import { showTheme } from "./shell/themes.ts";
 import { installUiScaler } from "./shell/uiScaler.ts";
@@ -19,6 +22,9 @@ const settings = readStartupSettings(window.location.search);
 themeKey.value = settings.theme;
 showTheme(settings.theme);
 tourOpen.value = settings.tourOpen;
+
+// Every start opens on the same starter: its bytes are on their way while the screen renders.
+prefetchBytes(starterLoops[starterWorkingOrder(starterLoops)[0]].url);
 
 installKeyRelay();
 installUiScaler();

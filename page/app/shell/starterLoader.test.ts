@@ -1,7 +1,13 @@
-import { expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { makeSilence, type AudioData } from "../../engine/core/audioData.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
-import { STARTER_FAILED, createStarterLoader, type StarterEntry } from "./starterLoader.ts";
+import {
+  STARTER_FAILED,
+  createStarterLoader,
+  fetchBytes,
+  prefetchBytes,
+  type StarterEntry,
+} from "./starterLoader.ts";
 
 const loops: StarterEntry[] = [
   { name: "First — Brushes", bpm: 97, url: "a.wav" },
@@ -125,4 +131,24 @@ test("choosing the starter the screen holds fetches nothing and hands nothing ov
   expect(pending.size).toBe(0);
   expect(handed).toHaveLength(1);
   expect(statuses.at(-1)).toBe("First — Brushes · 97 BPM — or capture your own track");
+});
+
+describe("prefetchBytes", () => {
+  test("the next fetch of a prefetched address takes that request; later ones fetch again", async () => {
+    const calls: string[] = [];
+    const realFetch = globalThis.fetch;
+    globalThis.fetch = (async (url: string) => {
+      calls.push(url);
+      return new Response(new Uint8Array([calls.length]));
+    }) as typeof fetch;
+    try {
+      prefetchBytes("first.wav");
+      prefetchBytes("first.wav");
+      expect(new Uint8Array(await fetchBytes("first.wav"))).toEqual(new Uint8Array([1]));
+      expect(new Uint8Array(await fetchBytes("first.wav"))).toEqual(new Uint8Array([2]));
+      expect(calls).toEqual(["first.wav", "first.wav"]);
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+  });
 });

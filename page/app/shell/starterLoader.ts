@@ -86,8 +86,27 @@ export function createStarterLoader(deps: StarterLoaderDeps): StarterLoader {
   };
 }
 
+/** Requests started before anyone asked for their bytes, by address; each is taken once. */
+const prefetched = new Map<string, Promise<ArrayBuffer>>();
+
+/**
+ * Starts fetching a file that will be asked for soon (the first starter, while the page's
+ * modules evaluate and the screen renders); the next `fetchBytes` of that address takes it.
+ */
+export function prefetchBytes(url: string): void {
+  if (prefetched.has(url)) return;
+  const request = fetchBytes(url);
+  request.catch(() => {}); // a failure reaches whoever takes the request
+  prefetched.set(url, request);
+}
+
 /** Fetches a file's bytes; a failed request or an error status rejects. */
 export async function fetchBytes(url: string): Promise<ArrayBuffer> {
+  const early = prefetched.get(url);
+  if (early) {
+    prefetched.delete(url);
+    return early;
+  }
   const response = await fetch(url);
   if (!response.ok) throw new Error(`${url}: status ${response.status}`);
   return response.arrayBuffer();
