@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "SessionState.h"
+#include "audio/SessionState.h"
 
 #include <cstring>
 #include <memory>

@@ -2,10 +2,10 @@
 // over the bridge as the product's page does, and reports what it received by fetching
 // "report?..." paths, which the test reads from the editor's resource requests.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "TestSupport.h"
 #include "WebViewTestSupport.h"
+#include "audio/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

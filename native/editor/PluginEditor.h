@@ -2,7 +2,7 @@
 
 #include "EditorLayout.h"
 #include "PageResources.h"
-#include "SessionState.h"
+#include "audio/SessionState.h"
 #include "webview/SablewickWebView.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -1,10 +1,10 @@
 // MIDI input reaching the page: note-ons from the standalone app's devices (MidiTap), from the
 // host through the processor's hit queue (HitPump), and the list of inputs in use.
 
-#include "BridgeRecord.h"
 #include "MidiInputSync.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
+#include "bridge/BridgeRecord.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,6 +1,6 @@
 #include "StatePush.h"
 
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
 
 namespace tamberlo
 {

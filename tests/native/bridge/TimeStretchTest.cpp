@@ -1,5 +1,5 @@
-#include "TimeStretch.h"
-#include "WavBridgeCodec.h"
+#include "bridge/TimeStretch.h"
+#include "bridge/WavBridgeCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "DirectOutputOpener.h"
 #include "MidiInputSync.h"
-#include "PluginProcessor.h"
 #include "StatePush.h"
+#include "audio/PluginProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

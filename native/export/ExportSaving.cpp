@@ -1,10 +1,10 @@
 // Writing the page's exports to disk: the current export through a save dialog, and downloads
 // into ~/Downloads under a name that overwrites nothing.
 
-#include "BridgeRecord.h"
 #include "ExportFiles.h"
-#include "PluginEditor.h"
-#include "WavBridgeCodec.h"
+#include "bridge/BridgeRecord.h"
+#include "bridge/WavBridgeCodec.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "PluginEditor.h"
 #include "TestSupport.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The native end of the bridge: every "zkToNative" record the page sends, routed by its "type".
 
 #include "BridgeRecord.h"
-#include "FileDrag.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "SampleFolders.h"
 #include "ServiceJobs.h"
 #include "WavBridgeCodec.h"
+#include "audio/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "export/FileDrag.h"
 
 #include <array>
 #include <utility>

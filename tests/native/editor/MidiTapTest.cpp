@@ -1,6 +1,6 @@
-#include "MidiInputSync.h"
-#include "PluginEditor.h"
 #include "TestSupport.h"
+#include "editor/MidiInputSync.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

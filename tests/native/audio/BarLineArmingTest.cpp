@@ -1,4 +1,4 @@
-#include "BarLineArming.h"
+#include "audio/BarLineArming.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

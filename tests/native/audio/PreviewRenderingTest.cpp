@@ -1,4 +1,4 @@
-#include "PreviewSlot.h"
+#include "audio/PreviewSlot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "WavBridgeCodec.h"
+#include "bridge/WavBridgeCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FileDrag.h"
 
 #include "ExportFiles.h"
-#include "WavBridgeCodec.h"
+#include "bridge/WavBridgeCodec.h"
 
 namespace tamberlo
 {

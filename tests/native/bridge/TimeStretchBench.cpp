@@ -1,8 +1,8 @@
 // The native stretch of an 8-bar 48 kHz stereo drum loop at the ratios a page typically asks
 // for. The "x realtime" counter is the loop's duration divided by the time the stretch took.
-#include "ServiceJobs.h"
-#include "TimeStretch.h"
-#include "WavBridgeCodec.h"
+#include "bridge/ServiceJobs.h"
+#include "bridge/TimeStretch.h"
+#include "bridge/WavBridgeCodec.h"
 
 #include <benchmark/benchmark.h>
 

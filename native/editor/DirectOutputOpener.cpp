@@ -1,6 +1,6 @@
 #include "DirectOutputOpener.h"
 
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
 
 namespace tamberlo
 {

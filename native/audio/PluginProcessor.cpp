@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
-#include "WavBridgeCodec.h"
+#include "bridge/WavBridgeCodec.h"
+#include "editor/PluginEditor.h"
 
 SablewickProcessor::SablewickProcessor()
     : juce::AudioProcessor (BusesProperties()

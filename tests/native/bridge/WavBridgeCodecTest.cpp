@@ -1,4 +1,4 @@
-#include "WavBridgeCodec.h"
+#include "bridge/WavBridgeCodec.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the export file into the host or, clicked, saves it through a dialog.
 
 #include "FileDrag.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "PluginEditor.h"
-#include "ServiceJobs.h"
 #include "TestSupport.h"
-#include "WavBridgeCodec.h"
+#include "bridge/ServiceJobs.h"
+#include "bridge/WavBridgeCodec.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
