@@ -30,7 +30,7 @@ const DEFAULT_BLURB = "Built from your description.";
 const BACKBEAT_GAIN = 0.95;
 
 /** A step of a described fill after clamping; `at` in beats. */
-interface DescribedStepValues {
+export interface DescribedStepValues {
   at: number;
   voice: VoiceBand;
   gain: number;
@@ -106,11 +106,20 @@ function stepsOf(value: unknown, beats: number): DescribedStepValues[] {
     .sort((a, b) => a.at - b.at);
 }
 
+/** The beats a described spec replaces and its steps, clamped, defaulted and sorted by `at`. */
+export function describedSteps(spec: DescribedSpec): {
+  beats: number;
+  steps: DescribedStepValues[];
+} {
+  const source = typeof spec === "object" && spec !== null ? spec : {};
+  const beats = beatsOf(source.beats);
+  return { beats, steps: stepsOf(source.steps, beats) };
+}
+
 /** The fill made from a described spec: family "pocket", fields clamped or defaulted. */
 export function normaliseDescribedSpec(spec: DescribedSpec, id: string, colour: string): FillSpec {
   const source = typeof spec === "object" && spec !== null ? spec : {};
-  const beats = beatsOf(source.beats);
-  const steps = stepsOf(source.steps, beats);
+  const { beats, steps } = describedSteps(source);
   return {
     id,
     family: "pocket",
