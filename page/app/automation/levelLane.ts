@@ -19,7 +19,7 @@ export const RECORD_GAP_SLOTS = 16;
 export type LevelLane = readonly number[];
 
 /** A new lane with every slot at `value`. */
-export function flatLane(value: number): LevelLane {
+export function flatLane(value: number): number[] {
   return new Array<number>(LANE_SLOTS).fill(value);
 }
 
