@@ -25,6 +25,16 @@ export function previewWav(bpm = 100): Uint8Array {
   return writeWav(syntheticLoop({ bpm, bars: 2, sampleRate: 44100 }).audio, 16);
 }
 
+/** Stand-in cover art: shapes in colours made from the slug (no text, so no fonts). */
+export function coverArt(url: string): string {
+  const slug = /\/art\/([^/.?]+)/.exec(url)?.[1] ?? "cover";
+  let hash = 0;
+  for (const c of slug) hash = (hash * 31 + c.charCodeAt(0)) >>> 0;
+  const hue = hash % 360;
+  const cx = 20 + (hash % 60);
+  return `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect width="100" height="100" fill="hsl(${hue} 45% 30%)"/><circle cx="${cx}" cy="38" r="22" fill="hsl(${(hue + 40) % 360} 60% 55%)"/><rect x="12" y="70" width="76" height="6" fill="rgba(0,0,0,.35)"/></svg>`;
+}
+
 function release(id: number, slug: string, title: string, extra: Record<string, unknown> = {}) {
   return {
     id,

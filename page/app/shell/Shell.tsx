@@ -15,6 +15,8 @@ import { startBridge } from "../bridge/bridge.ts";
 import { CaptureBanner } from "../capture/CaptureBanner.tsx";
 import { captureOverride } from "../capture/captureTexts.ts";
 import { watchCaptures } from "../capture/captureFlow.ts";
+import { createKorvexLoader, fetchAnyBytes } from "../korvex/korvexLoader.ts";
+import { KorvexOverlay } from "../korvex/KorvexOverlay.tsx";
 import { MainScreen } from "../screen/MainScreen.tsx";
 import {
   captureSeconds,
@@ -93,8 +95,14 @@ const shownLoopOverride = computed(() =>
   capturing.value ? captureOverride(captureSeconds.value) : null,
 );
 
-/** The library browser over the body; it lands with the browser itself. */
-const korvexOverlay = null;
+const korvexLoader = createKorvexLoader({
+  fetchBytes: fetchAnyBytes,
+  showFills,
+  setStatus: (text) => {
+    shellStatus.value = text;
+  },
+  handOver: handOverLoop,
+});
 
 export function Shell() {
   useEffect(() => {
@@ -123,6 +131,9 @@ export function Shell() {
       sourceActions: <SourceActions />,
       hintRight: <HintItems />,
       captureBanner: <CaptureBanner />,
+      korvexOverlay: (
+        <KorvexOverlay onClose={showFills} onTake={(asset) => void korvexLoader.take(asset)} />
+      ),
     }),
     [],
   );
@@ -134,7 +145,7 @@ export function Shell() {
       sourceLabel: label,
       loopOverride: override,
       banner: override ? slots.captureBanner : null,
-      overlay: view === "korvex" ? korvexOverlay : null,
+      overlay: view === "korvex" ? slots.korvexOverlay : null,
       shellHint: hint,
       silentHint: silent,
       loopMenu,
