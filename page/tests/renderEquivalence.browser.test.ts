@@ -5,7 +5,7 @@
  */
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { AudioData } from "../engine/core/audioData.ts";
+import { makeAudioData, type AudioData } from "../engine/core/audioData.ts";
 import { fadeOutLength } from "../engine/render/cutFades.ts";
 import type { FillRender } from "../engine/render/fillTypes.ts";
 import { builtInFills } from "../engine/library/builtInFills.ts";
@@ -13,6 +13,7 @@ import { planFill } from "../engine/render/planFill.ts";
 import { holdPeak } from "../engine/render/peakLevel.ts";
 import { barFadeCurve, FINAL_TAIL_SEC, mixFill } from "../engine/render/renderFill.ts";
 import { sliceAudio } from "../engine/render/sliceBuffers.ts";
+import { speakerMix } from "../engine/render/speakerMix.ts";
 import { analysisOfLoop } from "../engine/testing/fillFixtures.ts";
 import { syntheticLoop } from "../engine/testing/syntheticLoop.ts";
 import { launchChromium } from "./chromium.ts";
@@ -50,9 +51,13 @@ afterAll(async () => {
   await browser?.close();
 });
 
+/**
+ * The graph plays every channel of the bar; its output has two (one for a mono bar), so the
+ * platform mixes more channels down by its speaker rules.
+ */
 function graphJob(bar: AudioData, plan: FillRender): GraphJob {
   const rate = bar.sampleRate;
-  const channels = Math.min(2, bar.numberOfChannels);
+  const channels = bar.numberOfChannels;
   return {
     rate,
     channels,
@@ -62,7 +67,7 @@ function graphJob(bar: AudioData, plan: FillRender): GraphJob {
     fillStart: plan.fillStart,
     fadeSec: Math.min(
       plan.fillStart,
-      fadeOutLength(bar.getChannelData(0), Math.round(plan.fillStart * rate), rate),
+      fadeOutLength(speakerMix(bar).getChannelData(0), Math.round(plan.fillStart * rate), rate),
     ),
     curve: Array.from(barFadeCurve()),
     steps: plan.hits.map((step) => ({
@@ -81,7 +86,7 @@ function graphJob(bar: AudioData, plan: FillRender): GraphJob {
 /** Renders the job through an OfflineAudioContext in the page; returns its channels. */
 async function renderInBrowser(job: GraphJob): Promise<Float32Array[]> {
   const channels = await page.evaluate(async (job: GraphJob) => {
-    const context = new OfflineAudioContext(job.channels, job.frames, job.rate);
+    const context = new OfflineAudioContext(Math.min(2, job.channels), job.frames, job.rate);
     const bufferOf = (data: number[][]) => {
       const buffer = context.createBuffer(data.length, data[0].length, job.rate);
       data.forEach((channel, c) => buffer.copyToChannel(Float32Array.from(channel), c));
@@ -161,3 +166,23 @@ test.each(["paradiddle", "tapestop", "riser", "rewind", "nosedive", "halfdouble"
     expect(snrDb).toBeGreaterThan(60);
   },
 );
+
+// Quad and 5.1 stems: the graph mixes every channel down to stereo, and so must the mixer (a
+// renderer that read the first two channels only would lose the centre and the surrounds).
+test.each([4, 6])("a %i-channel loop mixes as the Web Audio graph does", async (channelCount) => {
+  const stem = syntheticLoop({ bpm: 112, sampleRate: 44100, channels: 2, seed: 7 });
+  const [left, right] = [stem.audio.getChannelData(0), stem.audio.getChannelData(1)];
+  // Every channel differs, so a mixer that dropped or misweighted one would show.
+  const channels = Array.from({ length: channelCount }, (_, c) =>
+    Float32Array.from(c % 2 ? right : left, (x, n) => x * (0.3 + 0.15 * c) * (n % 3 ? 1 : -1)),
+  );
+  const bar = makeAudioData(channels, 44100);
+  const spec = builtInFills.find((fill) => fill.id === "paradiddle")!;
+  const plan = planFill(analysis, spec, bar);
+  const reference = await renderInBrowser(graphJob(bar, plan));
+  expect(reference).toHaveLength(2);
+  holdPeak(reference, Math.round(plan.fillStart * bar.sampleRate));
+  const { snrDb } = compare(reference, mixFill(bar, plan));
+  console.log(`${channelCount} channels: SNR ${snrDb.toFixed(1)} dB`);
+  expect(snrDb).toBeGreaterThan(60);
+});

@@ -7,6 +7,7 @@ import { makeAudioData, type AudioData } from "../core/audioData.ts";
 import { fadeInLength, fadeOutLength } from "./cutFades.ts";
 import type { FillRender } from "./fillTypes.ts";
 import { holdPeak } from "./peakLevel.ts";
+import { speakerMix } from "./speakerMix.ts";
 
 /** On a cut bar, pass 1 rings this far past its playable end into pass 2. */
 const PASS_ONE_RING_SEC = 0.12;
@@ -85,6 +86,7 @@ function addFaded(
  * `final` from the bar line, its tail beyond the phrase dropped; stereo, peak held at 0.99.
  */
 export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRender): AudioData {
+  bar = speakerMix(bar);
   const rate = bar.sampleRate;
   const length = Math.round(plan.totalSec * rate);
   const ring = plan.truncated ? 0 : Math.round(PASS_ONE_RING_SEC * rate);

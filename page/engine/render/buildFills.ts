@@ -16,6 +16,7 @@ import { planFill } from "./planFill.ts";
 import { finalPassOnRead } from "./finalPass.ts";
 import { pictureFill } from "./fillPicture.ts";
 import { scaleToCeiling } from "./peakLevel.ts";
+import { speakerMix } from "./speakerMix.ts";
 import { finalPassFrames, mixFill, mixUnheld } from "./renderFill.ts";
 import { makeRenderShare, type RenderShare } from "./renderShare.ts";
 import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
@@ -34,6 +35,7 @@ export function buildFill(
   spec: FillSpec,
   share?: RenderShare,
 ): BuiltFill {
+  bar = speakerMix(bar);
   const phrase = planFill(analysis, spec, bar);
   return share ? buildShared(bar, phrase, share) : buildWhole(bar, phrase);
 }
@@ -104,6 +106,7 @@ export async function buildLibrary(
   fills: readonly FillSpec[],
   options: LibraryBuildOptions,
 ): Promise<BuiltFill[] | null> {
+  bar = speakerMix(bar);
   const pause =
     options.yieldBetweenBatches ?? (() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
   const ordered = selectedFirst(fills, options.selectedId);

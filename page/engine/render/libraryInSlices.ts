@@ -15,6 +15,7 @@ import {
 } from "./buildFills.ts";
 import type { BuiltFill, FillSpec } from "./fillTypes.ts";
 import type { RenderShare } from "./renderShare.ts";
+import { speakerMix } from "./speakerMix.ts";
 
 /** Work between two yields, in milliseconds: well inside a 50 ms task with one fill to spare. */
 export const DEFAULT_SLICE_MS = 24;
@@ -44,6 +45,7 @@ export async function buildLibraryInSlices(
   fills: readonly FillSpec[],
   options: SlicedLibraryOptions,
 ): Promise<BuiltFill[] | null> {
+  bar = speakerMix(bar);
   const pause = options.yieldBetweenBatches ?? nextTurn;
   const now = options.now ?? (() => performance.now());
   const sliceMs = options.sliceMs ?? DEFAULT_SLICE_MS;

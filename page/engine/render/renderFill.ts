@@ -10,6 +10,7 @@ import type { FillRender } from "./fillTypes.ts";
 import { mixStep } from "./mixStep.ts";
 import { holdPeak } from "./peakLevel.ts";
 import type { RenderShare } from "./renderShare.ts";
+import { speakerMix } from "./speakerMix.ts";
 import { makeSliceCache, type SliceStore } from "./sliceBuffers.ts";
 
 export { rateAt, RENDER_QUANTUM } from "./mixStep.ts";
@@ -151,6 +152,7 @@ export interface UnheldMix {
  * holds parts for other renders of the same bar buffer.
  */
 export function mixUnheld(bar: AudioData, plan: FillRender, share?: RenderShare): UnheldMix {
+  bar = speakerMix(bar);
   const rate = bar.sampleRate;
   const count = Math.min(2, bar.numberOfChannels);
   const frames = finalPassFrames(plan, rate);
