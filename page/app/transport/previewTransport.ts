@@ -34,6 +34,8 @@ export class PreviewTransport {
   /** Output clock minus the phrase position at the start: the playhead is now − base. */
   private baseSec = 0;
   private armedOffsetSec = 0;
+  /** The fill heard alone and the output clock when it started. */
+  private alone: { shot: FillShot; startSec: number } | null = null;
 
   /**
    * `output` answers the output to use at this moment; `hostPlaying` whether the host's
@@ -124,10 +126,19 @@ export class PreviewTransport {
   /** Hears only the fill: the phrase stops and the fill's last pass plays from the fill's start. */
   playAlone(shot: FillShot): void {
     this.stop();
-    this.output().shot(shot.final, shot.fillStartSec, () => {
+    const output = this.output();
+    output.shot(shot.final, shot.fillStartSec, () => {
       if (this.aloneId.peek() === shot.id) this.aloneId.value = null;
     });
+    this.alone = { shot, startSec: output.now() };
     this.aloneId.value = shot.id;
+  }
+
+  /** The fill heard alone and seconds since it started on the output's clock, or null. */
+  aloneShot(): { shot: FillShot; elapsedSec: number } | null {
+    const alone = this.alone;
+    if (!alone || this.aloneId.peek() !== alone.shot.id) return null;
+    return { shot: alone.shot, elapsedSec: this.output().now() - alone.startSec };
   }
 
   /** The native one-shot has ended. */
