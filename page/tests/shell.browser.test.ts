@@ -92,8 +92,15 @@ async function openShell(options: OpenOptions = {}): Promise<Opened> {
   if (options.bridge) await installFakeBackend(page);
   if (options.initScript) await page.addInitScript(options.initScript);
   if (options.clock) await page.clock.install();
+  // A returning user: the product tour, which covers the page at a first start, stays closed
+  // unless the test's query is about it.
+  if (!options.query?.includes("tour=")) await page.addInitScript(markTourSeen);
   await page.goto(baseUrl + "plugin.html" + (options.query ?? ""));
   return { context, page, errors, consoleErrors, outside };
+}
+
+function markTourSeen() {
+  localStorage.setItem("korvex.tamberlo.tour", "1");
 }
 
 function brand(page: Page) {
