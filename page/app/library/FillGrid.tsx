@@ -1,48 +1,79 @@
 /**
- * The pads of the current page, grouped under their families (a stand-in for the fill browser):
- * a pad is ready once its fill is built on this bar; a click selects it into the phrase, a
- * double-click plays the fill alone. Above the pads sits the describe form's slot.
+ * The pad area: the describe form above a scrolling list of pad groups for the current page
+ * (see `padGroups`), each a heading and hint over a grid of six pads a row; on an empty My
+ * Fills, a note on how to fill it instead.
  */
-import { memo } from "preact/compat";
-import { builtInFills } from "../../engine/library/builtInFills.ts";
-import { fillFamilies } from "../../engine/library/fillFamilies.ts";
-import type { FillSpec, WaveSummary } from "../../engine/render/fillTypes.ts";
+import type { BuiltFill } from "../../engine/render/fillTypes.ts";
+import { DescribeForm } from "../describe/DescribeForm.tsx";
 import type { ScreenController } from "../screen/screenController.ts";
+import { MY_FILLS_PAGE } from "./libraryState.ts";
+import { Pad } from "./Pad.tsx";
+import { padGroups, type PadEntry } from "./padGroups.ts";
 import "./FillGrid.css";
+
+export const EMPTY_TITLE = "Nothing saved yet";
+export const EMPTY_TEXT =
+  "Star any pad on any page to keep it here. Described fills you star are saved for future sessions too.";
+
+function EmptyMyFills() {
+  return (
+    <div class="fill-grid__empty">
+      <svg class="fill-grid__empty-star" viewBox="0 0 24 24" aria-hidden="true">
+        <path d="M12 2.8l2.7 5.6 6.1.8-4.5 4.2 1.1 6.1L12 16.6l-5.4 2.9 1.1-6.1-4.5-4.2 6.1-.8z" />
+      </svg>
+      <strong>{EMPTY_TITLE}</strong>
+      <span>{EMPTY_TEXT}</span>
+    </div>
+  );
+}
 
 export function FillGrid({ controller }: { controller: ScreenController }) {
   const { store, transport } = controller;
-  const page = store.fillPage.value;
-  const built = store.built.value;
-  const waves = new Map(built.map((fill) => [fill.id, fill.fillWave]));
+  const library = store.library;
+  const page = library.page.value;
+  const lists = {
+    session: library.session.value,
+    saved: library.saved.value,
+    starred: library.starred.value,
+    dice: library.dice.value,
+  };
+  const built = new Map<string, BuiltFill>(store.built.value.map((fill) => [fill.id, fill]));
+  const waves = library.describedWaves.value;
+  const format = store.exportSettings.value.format;
   const selected = store.selectedId.value;
   const alone = transport.aloneId.value;
-  const families = fillFamilies.filter((family) => family.page === page);
+  const savedIds = new Set(lists.saved.map((fill) => fill.id));
+  const groups = padGroups(page, lists);
+  const starred = (entry: PadEntry) =>
+    entry.kind === "builtIn" ? lists.starred.includes(entry.fill.id) : savedIds.has(entry.fill.id);
   return (
     <div class="fill-grid">
-      <div class="fp-well fill-grid__describe" data-tour="describe">
-        <span class="fill-grid__describe-text">Describe a fill…</span>
-      </div>
-      <div class="fill-grid__scroll">
-        {families.map((family) => (
-          <section key={family.id} class="fill-grid__family" aria-label={family.label}>
+      <DescribeForm controller={controller} />
+      <div class="fill-grid__scroll" data-tour="fills">
+        {page === MY_FILLS_PAGE && groups.length === 0 ? <EmptyMyFills /> : null}
+        {groups.map((group) => (
+          <section key={group.key} class="fill-grid__group" aria-label={group.heading}>
             <header class="fill-grid__heading">
-              <span class="fp-label">{family.label}</span>
-              <span class="fill-grid__hint">{family.hint}</span>
+              <span class="fill-grid__title">{group.heading}</span>
+              <span class="fill-grid__hint">{group.hint}</span>
             </header>
             <div class="fill-grid__pads">
-              {builtInFills
-                .filter((fill) => fill.family === family.id)
-                .map((fill) => (
+              {group.pads.map((entry) => {
+                const id = entry.fill.id;
+                return (
                   <Pad
-                    key={fill.id}
-                    fill={fill}
-                    wave={waves.get(fill.id) ?? null}
-                    selected={fill.id === selected}
-                    alone={fill.id === alone}
+                    key={`${entry.kind}:${id}`}
+                    entry={entry}
+                    built={entry.kind === "builtIn" ? (built.get(id) ?? null) : null}
+                    describedWave={entry.kind === "described" ? (waves.get(id) ?? null) : null}
+                    format={format}
+                    selected={id === selected}
+                    audition={id === alone}
+                    starred={starred(entry)}
                     controller={controller}
                   />
-                ))}
+                );
+              })}
             </div>
           </section>
         ))}
@@ -50,58 +81,3 @@ export function FillGrid({ controller }: { controller: ScreenController }) {
     </div>
   );
 }
-
-interface PadProps {
-  fill: FillSpec;
-  wave: WaveSummary | null;
-  selected: boolean;
-  alone: boolean;
-  controller: ScreenController;
-}
-
-const Pad = memo(function Pad({ fill, wave, selected, alone, controller }: PadProps) {
-  const ready = wave !== null;
-  return (
-    <button
-      type="button"
-      class="fp-pad"
-      data-ready={ready}
-      data-selected={selected}
-      data-alone={alone}
-      aria-pressed={selected}
-      aria-label={fill.label}
-      title={fill.blurb}
-      style={{ "--pad": fill.color }}
-      onClick={() => controller.selectFill(fill.id)}
-      onDblClick={() => ready && controller.auditionFill(fill.id)}
-      onMouseEnter={() => controller.hoverFill(fill.id)}
-      onMouseLeave={() => controller.hoverFill(null)}
-    >
-      <span class="fp-pad__label">{fill.label}</span>
-      <span class="fp-pad__beats">
-        {fill.beats} beat{fill.beats === 1 ? "" : "s"}
-      </span>
-      {wave ? <MiniWave wave={wave} /> : <span class="fp-pad__pending" />}
-    </button>
-  );
-});
-
-/** The fill's 64-column picture as bars in the pad's colour: one path, one element per pad. */
-const MiniWave = memo(function MiniWave({ wave }: { wave: WaveSummary }) {
-  const columns = wave.peaks.length;
-  let d = "";
-  wave.peaks.forEach((peak, c) => {
-    const h = Math.max(0.6, peak * 18);
-    d += `M${(c + 0.15).toFixed(2)} ${(10 - h / 2).toFixed(2)}h0.7v${h.toFixed(2)}h-0.7z`;
-  });
-  return (
-    <svg
-      class="fp-pad__wave"
-      viewBox={`0 0 ${columns} 20`}
-      preserveAspectRatio="none"
-      aria-hidden="true"
-    >
-      <path d={d} />
-    </svg>
-  );
-});

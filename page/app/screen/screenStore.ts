@@ -25,6 +25,9 @@ import type {
   WaveSummary,
 } from "../../engine/render/fillTypes.ts";
 import { PHRASE_WAVE_COLUMNS, summarizeWave } from "../../engine/render/summarizeWave.ts";
+import type { GainAtTime } from "../../engine/export/exportMidi.ts";
+import { loadExportSettings, type ExportSettings } from "../export/exportSettings.ts";
+import { createLibraryState, findDescribed } from "../library/libraryState.ts";
 import {
   stretchRatio,
   workingBuffer,
@@ -55,8 +58,10 @@ export function createScreenStore() {
   const loop = signal<LoadedLoop | null>(null);
   const loading = signal(false);
   const error = signal<string | null>(null);
+  /** The export settings (stored); the export flow writes them. */
+  const exportSettings = signal<ExportSettings>(loadExportSettings());
   /** The working-rate setting of the export settings. */
-  const rateSetting = signal<RateSetting>(48000);
+  const rateSetting = signal<RateSetting>(exportSettings.peek().rate);
 
   // Tempo.
   const loopBpm = signal(DEFAULT_TEMPO);
@@ -102,9 +107,20 @@ export function createScreenStore() {
   const building = signal(false);
   const selectedId = signal(DEFAULT_FILL_ID);
   const hoveredId = signal<string | null>(null);
-  const selectedBuilt = computed(
-    () => built.value.find((fill) => fill.id === selectedId.value) ?? null,
+  // The fill browser: pages, stars, My Fills, described fills and their separate render.
+  const library = createLibraryState();
+  /** The selected fill when it is described (this session's, else a saved one), else null. */
+  const selectedDescribed = computed(() =>
+    findDescribed(library.session.value, library.saved.value, selectedId.value),
   );
+  /** The selected fill built on the bar: a built-in render, or the described fill's own. */
+  const selectedBuilt = computed(() => {
+    if (selectedDescribed.value) {
+      const render = library.describedRender.value;
+      return render?.id === selectedId.value ? render : null;
+    }
+    return built.value.find((fill) => fill.id === selectedId.value) ?? null;
+  });
   const readyIds = computed(() => new Set(built.value.map((fill) => fill.id)));
 
   const phrase = computed<CurrentPhrase | null>(() => {
@@ -121,20 +137,28 @@ export function createScreenStore() {
 
   /** The selected fill's style (the first built-in fill when the id names none). */
   const selectedStyle = computed<FillSpec>(
-    () => findBuiltInFill(selectedId.value) ?? builtInFills[0],
+    () => selectedDescribed.value?.style ?? findBuiltInFill(selectedId.value) ?? builtInFills[0],
   );
   /** The hovered pad's fill, else the selected one: the status line's fill. */
-  const lineStyle = computed<FillSpec>(
-    () => (hoveredId.value && findBuiltInFill(hoveredId.value)) || selectedStyle.value,
-  );
+  const lineStyle = computed<FillSpec>(() => {
+    const hovered = hoveredId.value;
+    const style =
+      hovered &&
+      (findDescribed(library.session.value, library.saved.value, hovered)?.style ??
+        findBuiltInFill(hovered));
+    return style || selectedStyle.value;
+  });
+  /**
+   * The level lane's gain of phrase time while the lane plays (a lane exists and Read is on),
+   * else null: exports are shaped by it. The output section keeps it up to date.
+   */
+  const levelGain = signal<GainAtTime | null>(null);
 
   // Screen furniture.
   const duck = signal(true);
   const fileDragOver = signal(false);
   /** Which tempo field is open: the play-at tempo, the loop's own, or none. */
   const tempoEditor = signal<"playAt" | "loop" | null>(null);
-  /** The browser page the stand-in pad grid shows. */
-  const fillPage = signal(1);
 
   return {
     hostBpm,
@@ -142,6 +166,7 @@ export function createScreenStore() {
     loop,
     loading,
     error,
+    exportSettings,
     rateSetting,
     loopBpm,
     loopBpmEstimated,
@@ -162,16 +187,18 @@ export function createScreenStore() {
     building,
     selectedId,
     hoveredId,
+    library,
+    selectedDescribed,
     selectedBuilt,
     readyIds,
     phrase,
     phraseWave,
     selectedStyle,
     lineStyle,
+    levelGain,
     duck,
     fileDragOver,
     tempoEditor,
-    fillPage,
   };
 }
 

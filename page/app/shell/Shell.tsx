@@ -17,6 +17,7 @@ import { captureOverride } from "../capture/captureTexts.ts";
 import { watchCaptures } from "../capture/captureFlow.ts";
 import { createKorvexLoader, fetchAnyBytes } from "../korvex/korvexLoader.ts";
 import { KorvexOverlay } from "../korvex/KorvexOverlay.tsx";
+import { sendExportState } from "../export/exportState.ts";
 import { MainScreen } from "../screen/MainScreen.tsx";
 import {
   captureSeconds,
@@ -70,12 +71,10 @@ function openKorvex(): void {
   shellView.value = "korvex";
 }
 
-/**
- * Keeps the screen's current export. The export strip receives it as "exportState", which the
- * export flow sends from here once it lands; until then the shell only remembers the file.
- */
+/** Keeps the screen's current export, and the native export strip supplied with it. */
 function receiveExport(file: ExportFile | null): void {
   currentExport.value = file;
+  sendExportState(file);
 }
 
 const loopMenu = buildLoopMenu(starters, {

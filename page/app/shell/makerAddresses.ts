@@ -31,3 +31,11 @@ export const PLUGINS_PAGE_URL: string =
 /** Where crash reports go. */
 export const SUPPORT_ADDRESS: string =
   env.VITE_TAMBERLO_SUPPORT_ADDRESS || "support@sablewick.example";
+
+/**
+ * Base address of the maker's API server, no trailing "/": a build-time setting shared with the
+ * native side (TAMBERLO_API_BASE_URL), read here as VITE_TAMBERLO_API_BASE_URL.
+ */
+export const API_BASE_URL = withoutTrailingSlash(
+  env.VITE_TAMBERLO_API_BASE_URL || "https://api.sablewick.example",
+);

@@ -1,0 +1,194 @@
+/**
+ * The export flow: the settings (stored on every change, the rate handed to the loop's decoding),
+ * the current export file rebuilt whenever anything it is made from changes and handed to the
+ * shell (which keeps the native export strip supplied), and Save.
+ */
+import { computed, effect, signal } from "@preact/signals";
+import { findDrumMap, type DrumMap } from "../../engine/export/drumMaps.ts";
+import { exportFileName } from "../../engine/export/exportName.ts";
+import { buildExportFile, type ExportFile } from "../../engine/export/exportFile.ts";
+import { drumMaps } from "../../engine/export/drumMaps.ts";
+import { juceBackend, korvexDesktop, onNative } from "../bridge/bridge.ts";
+import { bytesToBase64 } from "../../engine/core/base64.ts";
+import type { ScreenStore } from "../screen/screenStore.ts";
+import { saveExportSettings, type ExportSettings } from "./exportSettings.ts";
+
+/** How long Save shows "Saved" after the last save. */
+export const SAVED_SHOWN_MS = 2500;
+/** How long a browser download's temporary address lives. */
+const OBJECT_URL_LIFETIME_MS = 1000;
+
+export type ExportListener = (file: ExportFile | null) => void;
+
+/** The native side's report of a save into Downloads (or its dialog). */
+interface SavedRecord {
+  readonly ok?: unknown;
+  readonly filename?: unknown;
+}
+
+/** Offers bytes to the browser as a download, its temporary address released a second later. */
+export function downloadInBrowser(file: ExportFile): void {
+  const url = URL.createObjectURL(new Blob([file.bytes as BlobPart], { type: file.type }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = file.name;
+  link.rel = "noopener";
+  link.style.display = "none";
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS);
+}
+
+export class ExportController {
+  /** "Saved" is shown on the Save key. */
+  readonly saved = signal(false);
+  /** The file name of the current export (shown even before there are bytes). */
+  readonly fileName = computed(() => {
+    const { store } = this;
+    const settings = store.exportSettings.value;
+    return exportFileName(
+      store.loop.value?.name,
+      store.selectedStyle.value.label,
+      settings.scope,
+      settings.format,
+    );
+  });
+
+  private current: ExportFile | null = null;
+  private listener: ExportListener | null = null;
+  private pending: ReturnType<typeof setTimeout> | undefined;
+  private savedTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Whether the last export handed over was none (so "none" is not handed over twice). */
+  private reportedNone = false;
+
+  constructor(private readonly store: ScreenStore) {}
+
+  /** Installs the rebuilding and the save reports; answers their cleanups. */
+  start(): (() => void)[] {
+    return [
+      effect(() => this.watchInputs()),
+      onNative("zkSaved", (record) => this.savedReport(record as SavedRecord)),
+      () => {
+        clearTimeout(this.pending);
+        clearTimeout(this.savedTimer);
+      },
+    ];
+  }
+
+  /** Who hears every new export (the shell); it hears the current one at once. */
+  listen(listener: ExportListener | null): void {
+    this.listener = listener;
+    if (listener && !this.pending) listener(this.current);
+  }
+
+  /** Changes settings: the whole record is stored, and a new rate re-decodes the loop. */
+  update(patch: Partial<ExportSettings>): void {
+    const { store } = this;
+    const settings = { ...store.exportSettings.peek(), ...patch };
+    store.exportSettings.value = settings;
+    saveExportSettings(settings);
+    if (settings.rate !== store.rateSetting.peek()) store.rateSetting.value = settings.rate;
+  }
+
+  /** The drum map the settings name (the default map for an unknown id). */
+  map(): DrumMap {
+    return findDrumMap(this.store.exportSettings.peek().mapId) ?? drumMaps[0];
+  }
+
+  /** The export as of now: built at once when a change is still waiting. */
+  currentFile(): ExportFile | null {
+    if (this.pending) this.rebuild();
+    return this.current;
+  }
+
+  /**
+   * Save: with the native side, "downloadExport" (the file lands in Downloads and `zkSaved`
+   * reports where); in a plain browser, a browser download. Either way "Saved" shows for 2.5 s
+   * from the last save. Nothing happens while there is no export.
+   */
+  save(): void {
+    const file = this.currentFile();
+    if (!file) return;
+    const downloadFile = korvexDesktop()?.downloadFile;
+    if (juceBackend() && downloadFile) {
+      downloadFile({ filename: file.name, base64: bytesToBase64(file.bytes) });
+    } else {
+      downloadInBrowser(file);
+    }
+    this.saved.value = true;
+    clearTimeout(this.savedTimer);
+    this.savedTimer = setTimeout(() => {
+      this.saved.value = false;
+    }, SAVED_SHOWN_MS);
+  }
+
+  /**
+   * Reads everything an export is made from, so that any change schedules one rebuild; the
+   * rebuild runs in its own task, after the views and the preview voice have their new phrase.
+   */
+  private watchInputs(): void {
+    const { store } = this;
+    void store.phrase.value;
+    void store.analysis.value;
+    void store.exportSettings.value;
+    void store.loop.value;
+    void store.selectedStyle.value;
+    void store.levelGain.value;
+    clearTimeout(this.pending);
+    this.pending = setTimeout(() => {
+      this.rebuild();
+      this.report();
+    }, 0);
+  }
+
+  private rebuild(): void {
+    clearTimeout(this.pending);
+    this.pending = undefined;
+    const { store } = this;
+    const phrase = store.phrase.peek();
+    const analysis = store.analysis.peek();
+    const settings = store.exportSettings.peek();
+    if (!phrase || !analysis) {
+      this.current = null;
+      return;
+    }
+    try {
+      this.current = buildExportFile(
+        {
+          render: phrase.render,
+          final: phrase.fill.final,
+          phraseAudio: phrase.audio,
+          analysis,
+          loopName: store.loop.peek()?.name ?? null,
+          fillLabel: store.selectedStyle.peek().label,
+          gainAt: store.levelGain.peek(),
+        },
+        {
+          format: settings.format,
+          scope: settings.scope,
+          bitDepth: settings.bitDepth,
+          map: this.map(),
+        },
+      );
+    } catch (error) {
+      console.error("building the export failed:", error);
+      this.current = null;
+    }
+  }
+
+  private report(): void {
+    const file = this.current;
+    if (!file && this.reportedNone) return;
+    this.reportedNone = !file;
+    this.listener?.(file);
+  }
+
+  /** A save that the native side could not write is shown as a warning. */
+  private savedReport(record: SavedRecord): void {
+    if (record?.ok !== false) return;
+    const name =
+      typeof record.filename === "string" && record.filename ? record.filename : "that file";
+    this.store.error.value = `Couldn't save ${name}.`;
+  }
+}
