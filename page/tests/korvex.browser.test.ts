@@ -152,6 +152,11 @@ describe("the release list", () => {
       "https://cdn.korvex.example/art/mesa-grooves.jpg?width=400&fit=cover",
     );
     await page.screenshot({ path: resolve(screenshotDir, "korvex-grid.png") });
+    // Space still starts and stops the phrase under the overlay.
+    await page.keyboard.press("Space");
+    await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
+    await page.keyboard.press("Space");
+    await page.getByRole("button", { name: "Play the phrase" }).waitFor();
 
     // Close, the Korvex key and the brand all bring the fills back.
     await page.getByRole("button", { name: "Close the Korvex library" }).click();
