@@ -1,0 +1,182 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { FetchLike } from "../../engine/describe/describeFill.ts";
+import type { DescribedFill } from "../../engine/render/fillTypes.ts";
+import {
+  BUILT_LOCALLY_MESSAGE,
+  BUILT_OFFLINE_MESSAGE,
+  DescribeFlow,
+  RENDER_FAILED_MESSAGE,
+} from "./describeFlow.ts";
+
+const STEPS = [{ at: 0, voice: "mid", gain: 0.8 }];
+
+/** A fetch answering `status` with `body`, recording what was asked. */
+function answering(status: number, body: string) {
+  const calls: { url: string; init: Parameters<FetchLike>[1] }[] = [];
+  const fetch: FetchLike = async (url, init) => {
+    calls.push({ url, init });
+    return { status, text: async () => body };
+  };
+  return { fetch, calls };
+}
+
+function flow(
+  fetch: FetchLike,
+  options: { serviceUrl?: string | null; preferLocal?: boolean } = {},
+) {
+  const added: DescribedFill[] = [];
+  const describe = new DescribeFlow({
+    serviceUrl: options.serviceUrl === undefined ? "https://fills.test/" : options.serviceUrl,
+    preferLocal: options.preferLocal ?? false,
+    fetch,
+    now: () => 1700000000000,
+    idTaken: (id) => added.some((fill) => fill.id === id),
+    addFill: (fill) => added.push(fill),
+  });
+  return { describe, added };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("submitting a description", () => {
+  test("posts the trimmed text as JSON to the fill path and adds the fill, rendering next", async () => {
+    const { fetch, calls } = answering(
+      200,
+      JSON.stringify({ spec: { label: "Roll", steps: STEPS } }),
+    );
+    const { describe, added } = flow(fetch);
+    describe.text.value = "  tom roll  ";
+    const done = describe.submit();
+    expect([describe.pending.peek(), describe.progress.state.peek()]).toEqual([true, "spec"]);
+    await done;
+    expect(calls).toEqual([
+      {
+        url: "https://fills.test/plugin/fill-generate",
+        init: expect.objectContaining({
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify({ prompt: "tom roll", source: "plugin" }),
+        }),
+      },
+    ]);
+    expect(added.map((fill) => [fill.id, fill.style.label])).toEqual([
+      ["custom:1700000000000", "Roll"],
+    ]);
+    expect([describe.pending.peek(), describe.progress.state.peek()]).toEqual([false, "render"]);
+    expect(describe.text.peek()).toBe("  tom roll  ");
+    describe.renderFinished();
+    expect(describe.progress.state.peek()).toBe("done");
+    vi.advanceTimersByTime(700);
+    expect([describe.progress.state.peek(), describe.message.peek()]).toEqual([null, null]);
+  });
+
+  test.each([
+    {
+      status: 200,
+      body: '{"spec":{"label":"x","steps":[]}}',
+      message: "Couldn't build that fill. Try rewording it.",
+    },
+    { status: 200, body: '{"nothing":1}', message: "Couldn't build that fill. Try rewording it." },
+    {
+      status: 429,
+      body: "slow down",
+      message: "Easy — that's a lot of fills. Try again in a little while.",
+    },
+    {
+      status: 503,
+      body: '{"requested":true}',
+      message: "Couldn't build that one live — it went to Hollowmere as a fill request instead.",
+    },
+    {
+      status: 500,
+      body: '{"requested":"yes"}',
+      message: "Couldn't build that fill. Try rewording it.",
+    },
+    { status: 500, body: "<html>", message: "Couldn't build that fill. Try rewording it." },
+  ])("status $status with $body: $message", async ({ status, body, message }) => {
+    const { describe, added } = flow(answering(status, body).fetch);
+    describe.text.value = "gospel chops";
+    await describe.submit();
+    expect(added).toEqual([]);
+    expect([describe.progress.state.peek(), describe.message.peek()]).toEqual([null, message]);
+    expect(describe.pending.peek()).toBe(false);
+  });
+
+  test("an unreachable service or an answer that is not JSON builds the fill here", async () => {
+    for (const fetch of [
+      answering(200, "<html>maintenance</html>").fetch,
+      (async () => {
+        throw new TypeError("Failed to fetch");
+      }) as FetchLike,
+    ]) {
+      const { describe, added } = flow(fetch);
+      describe.text.value = "lazy soul fill";
+      await describe.submit();
+      expect(added.length).toBe(1);
+      expect(describe.progress.state.peek()).toBe("render");
+      describe.renderFinished();
+      vi.advanceTimersByTime(700);
+      expect(describe.message.peek()).toBe(BUILT_OFFLINE_MESSAGE);
+    }
+  });
+
+  test("without a service, or preferring this machine, no request is made", async () => {
+    for (const options of [{ serviceUrl: null }, { preferLocal: true }, { serviceUrl: "  " }]) {
+      const { fetch, calls } = answering(200, "{}");
+      const { describe, added } = flow(fetch, options);
+      describe.text.value = "trap hats";
+      await describe.submit();
+      describe.renderFinished();
+      vi.advanceTimersByTime(700);
+      expect([calls.length, added.length, describe.message.peek()]).toEqual([
+        0,
+        1,
+        BUILT_LOCALLY_MESSAGE,
+      ]);
+    }
+  });
+
+  test("the same words built here again give another take, and ids stay unique", async () => {
+    const { describe, added } = flow(answering(0, "").fetch, { serviceUrl: null });
+    describe.text.value = "busy gospel chops whole bar";
+    await describe.submit();
+    await describe.submit();
+    expect(added.map((fill) => fill.id)).toEqual(["custom:1700000000000", "custom:1700000000001"]);
+    expect(added[0].spec).not.toEqual(added[1].spec);
+  });
+
+  test("under three characters, or while a request is out, nothing is sent", async () => {
+    const { fetch, calls } = answering(200, JSON.stringify({ spec: { steps: STEPS } }));
+    const { describe } = flow(fetch);
+    describe.text.value = " ab ";
+    expect(describe.canSubmit()).toBe(false);
+    await describe.submit();
+    describe.text.value = " abc ";
+    expect(describe.canSubmit()).toBe(true);
+    const first = describe.submit();
+    expect(describe.canSubmit()).toBe(false);
+    await describe.submit();
+    await first;
+    expect(calls.length).toBe(1);
+  });
+
+  test("a failed render replaces the message and ends the progress; none to render ends it too", async () => {
+    const { describe } = flow(answering(0, "").fetch, { serviceUrl: null });
+    describe.text.value = "tom roll";
+    await describe.submit();
+    describe.renderFailed();
+    expect([describe.progress.state.peek(), describe.message.peek()]).toEqual([
+      null,
+      RENDER_FAILED_MESSAGE,
+    ]);
+    await describe.submit();
+    expect(describe.message.peek()).toBe(null);
+    describe.renderAbandoned();
+    expect(describe.progress.state.peek()).toBe(null);
+  });
+});
