@@ -173,7 +173,7 @@ void SablewickEditor::handleFromPage (const juce::var& record)
           [] (SablewickEditor& e, const juce::var& r)
           {
               juce::Array<juce::var> paths;
-              for (const auto& path : tamberlo::filesOnDragPasteboard())
+              for (const auto& path : e.draggedPaths())
                   paths.add (path);
               e.emit ("zkDragPaths", makeRecord ({ { "id", stringField (r, "id") }, { "paths", paths } }));
           } },

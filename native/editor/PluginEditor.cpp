@@ -4,6 +4,7 @@
 #include "MidiInputSync.h"
 #include "StatePush.h"
 #include "audio/PluginProcessor.h"
+#include "export/FileDrag.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -44,10 +45,7 @@ SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChoos
     desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
-    {
-        return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (file.getFullPathName()),
-                                                                           false, &source, std::move (ended));
-    };
+    { return tamberlo::startFileDrag (file, source, std::move (ended)); };
     desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     desktop.music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
@@ -261,6 +259,58 @@ void SablewickEditor::emit (const juce::Identifier& eventId, const juce::var& re
         emitForTesting (eventId, record);
     else if (webView != nullptr)
         webView->emitEventIfBrowserIsVisible (eventId, record);
+}
+
+bool SablewickEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! tamberlo::DroppedFiles::acceptable (files).isEmpty();
+}
+
+void SablewickEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    droppedFiles.forget();
+    emitFileDrag ("enter");
+}
+
+void SablewickEditor::fileDragMove (const juce::StringArray&, int, int) { emitFileDrag ("move"); }
+
+void SablewickEditor::fileDragExit (const juce::StringArray&)
+{
+    droppedFiles.forget();
+    emitFileDrag ("leave");
+}
+
+void SablewickEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto paths = tamberlo::DroppedFiles::acceptable (files);
+    droppedFiles.remember (paths, dropClockMs());
+
+    juce::Array<juce::var> names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileName());
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("phase", "drop");
+    record->setProperty ("names", names);
+    emit ("zkFileDrag", juce::var (record));
+}
+
+juce::StringArray SablewickEditor::draggedPaths() const
+{
+    auto paths = tamberlo::filesOnDragPasteboard();
+    paths.addArray (droppedFiles.current (dropClockMs()));
+    return paths;
+}
+
+void SablewickEditor::emitFileDrag (const char* phase)
+{
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("phase", phase);
+    emit ("zkFileDrag", juce::var (record));
+}
+
+double SablewickEditor::dropClockMs() const
+{
+    return dropClockForTesting ? dropClockForTesting() : SablewickProcessor::nowMs();
 }
 
 std::optional<tamberlo::PageResources::Resource>

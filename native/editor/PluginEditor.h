@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DroppedFiles.h"
 #include "EditorLayout.h"
 #include "PageResources.h"
 #include "audio/SessionState.h"
@@ -17,10 +18,11 @@ class SablewickProcessor;
 /// The plugin window: the page in a web view above the export strip. Serves the page and its
 /// virtual paths, receives every page request on "zkToNative", pushes the processor's state as
 /// "zkFromNative" every 100 ms, and opens the direct output while the host has stopped calling
-/// the processor during a preview.
+/// the processor during a preview. Files dragged onto the window from outside are taken here
+/// (the web view's own window never sees them) and announced to the page as "zkFileDrag".
 ///
 /// Message thread.
-class SablewickEditor : public juce::AudioProcessorEditor, private juce::Timer
+class SablewickEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
 {
 public:
     explicit SablewickEditor (SablewickProcessor& processor);
@@ -34,6 +36,25 @@ public:
     /// Every record the page sends as "zkToNative": a request named by its "type" (exact,
     /// case-sensitive), each field read by name with its default. Unknown types are ignored.
     void handleFromPage (const juce::var& record);
+
+    //==============================================================================
+    // Files dragged onto the window. Each step is told to the page as "zkFileDrag" {"phase":
+    // "enter" | "move" | "leave" | "drop", and on "drop" "names": the dropped files' names}; the
+    // page then asks for the paths with "dragPaths" and reads them with "readSample".
+
+    /// True when the drag carries at least one regular file named by an absolute path.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /// The paths "dragPaths" answers: the system's drag pasteboard, then the latest drop onto
+    /// this window while it is fresh.
+    juce::StringArray draggedPaths() const;
+
+    /// Test hook: the clock (milliseconds) that ages a drop; the high-resolution clock otherwise.
+    std::function<double()> dropClockForTesting;
 
     /// Posts `json` to the maker's API server under "/plugin/" in the background and answers
     /// "zkApiResult"; a path that could leave that folder or that server is refused silently.
@@ -191,6 +212,8 @@ public:
 
 private:
     void timerCallback() override;
+    void emitFileDrag (const char* phase);
+    double dropClockMs() const;
     void emit (const juce::Identifier& eventId, const juce::var& record);
 
     // Requests with more to them than a processor call.
@@ -232,6 +255,7 @@ private:
     bool hostStale = false;
     double lastPreviewMs = -1.0e9;
     int captureId = 0;
+    tamberlo::DroppedFiles droppedFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SablewickEditor)
 };

@@ -295,3 +295,113 @@ TEST (EditorTimer, PushesStateInOrderWithPeaksOnlyWhileCapturing)
     f.editor->runTimerDuties();
     EXPECT_EQ ((int) f.pushes.back()["captureId"], 1);
 }
+
+//==============================================================================
+namespace
+{
+/// An editor whose "zkFileDrag" and "zkDragPaths" events are collected, on a clock the test sets.
+struct DropFixture
+{
+    std::unique_ptr<SablewickProcessor> processor = makeProcessor();
+    std::unique_ptr<SablewickEditor> editor = std::make_unique<SablewickEditor> (*processor);
+    std::vector<juce::var> drags, pathAnswers;
+    double nowMs = 1000.0;
+    juce::TemporaryFile loop{ ".wav" }, midi{ ".mid" };
+
+    DropFixture()
+    {
+        loop.getFile().replaceWithText ("RIFF");
+        midi.getFile().replaceWithText ("MThd");
+        editor->dropClockForTesting = [this] { return nowMs; };
+        editor->emitForTesting = [this] (const juce::Identifier& id, const juce::var& record)
+        {
+            if (id == juce::Identifier ("zkFileDrag"))
+                drags.push_back (record);
+            else if (id == juce::Identifier ("zkDragPaths"))
+                pathAnswers.push_back (record);
+        };
+    }
+
+    juce::String askPaths()
+    {
+        editor->handleFromPage (juce::JSON::parse (R"({"type": "dragPaths", "id": "d7"})"));
+        return pathAnswers.empty() ? juce::String() : juce::JSON::toString (pathAnswers.back(), true);
+    }
+
+    juce::String phases() const
+    {
+        juce::StringArray list;
+        for (const auto& record : drags)
+            list.add (record["phase"].toString());
+        return list.joinIntoString (",");
+    }
+
+    juce::String pathsJson (const juce::StringArray& paths) const
+    {
+        juce::Array<juce::var> list;
+        for (const auto& path : paths)
+            list.add (path);
+        return juce::JSON::toString (juce::var (list), true);
+    }
+};
+} // namespace
+
+TEST (EditorFileDrop, EachStepOfADragIsToldToThePageAndTheDropNamesTheFiles)
+{
+    DropFixture f;
+    const juce::StringArray files{ f.loop.getFile().getFullPathName(), f.midi.getFile().getFullPathName() };
+    ASSERT_TRUE (f.editor->isInterestedInFileDrag (files));
+
+    f.editor->fileDragEnter (files, 100, 100);
+    f.editor->fileDragMove (files, 120, 300);
+    f.editor->filesDropped (files, 120, 300);
+    EXPECT_EQ (f.phases(), "enter,move,drop");
+    EXPECT_FALSE (f.drags[0].hasProperty ("names"));
+    EXPECT_EQ (juce::JSON::toString (f.drags[2]["names"], true),
+               f.pathsJson ({ f.loop.getFile().getFileName(), f.midi.getFile().getFileName() }));
+
+    // The page asks right after the drop and gets the full paths, in the dropped order.
+    EXPECT_EQ (f.askPaths(), R"({"id": "d7", "paths": )" + f.pathsJson (files) + "}");
+
+    f.editor->fileDragEnter (files, 10, 10);
+    f.editor->fileDragExit (files);
+    EXPECT_EQ (f.phases(), "enter,move,drop,enter,leave");
+}
+
+TEST (EditorFileDrop, OnlyRegularFilesByAbsolutePathAreOffered)
+{
+    DropFixture f;
+    const auto folder = f.loop.getFile().getParentDirectory().getFullPathName();
+    const auto missing = folder + "/no such loop.wav";
+    EXPECT_FALSE (f.editor->isInterestedInFileDrag ({ folder, missing, "relative.wav", "" }));
+
+    const auto loopPath = f.loop.getFile().getFullPathName();
+    f.editor->fileDragEnter ({ folder, loopPath }, 0, 0);
+    f.editor->filesDropped ({ folder, "relative.wav", missing, loopPath, loopPath }, 0, 0);
+    EXPECT_EQ (juce::JSON::toString (f.drags.back()["names"], true), f.pathsJson ({ f.loop.getFile().getFileName() }));
+    EXPECT_EQ (f.askPaths(), R"({"id": "d7", "paths": )" + f.pathsJson ({ loopPath }) + "}");
+}
+
+TEST (EditorFileDrop, DragPathsIsEmptyWithoutAFreshDrop)
+{
+    DropFixture f;
+    const juce::StringArray files{ f.loop.getFile().getFullPathName() };
+    const auto empty = juce::String (R"({"id": "d7", "paths": []})");
+    EXPECT_EQ (f.askPaths(), empty); // nothing dropped yet
+
+    // A drag that ends without a drop forgets the drop before it.
+    f.editor->filesDropped (files, 0, 0);
+    f.editor->fileDragEnter (files, 0, 0);
+    f.editor->fileDragExit (files);
+    EXPECT_EQ (f.askPaths(), empty);
+
+    // So does a new drag entering, and the drop ages out.
+    f.editor->filesDropped (files, 0, 0);
+    f.editor->fileDragEnter (files, 0, 0);
+    EXPECT_EQ (f.askPaths(), empty);
+    f.editor->filesDropped (files, 0, 0);
+    f.nowMs += DroppedFiles::holdMs - 1.0;
+    EXPECT_NE (f.askPaths(), empty);
+    f.nowMs += 2.0;
+    EXPECT_EQ (f.askPaths(), empty);
+}
