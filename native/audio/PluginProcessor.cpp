@@ -152,21 +152,27 @@ void SablewickProcessor::setPreviewShot (juce::AudioBuffer<float>&& buffer, doub
     shotSlot.loopEndSec = 0.0;
 }
 
+double SablewickProcessor::positionInSlot (bool mainVoice, double sec) noexcept
+{
+    const juce::ScopedLock lock (previewLock);
+    return tamberlo::clampPositionSec (mainVoice ? mainSlot : shotSlot, mainVoice, sec);
+}
+
 void SablewickProcessor::previewPlay (double offsetSec) noexcept
 {
-    mainPosSec = juce::jmax (offsetSec, 0.0);
+    mainPosSec = positionInSlot (true, offsetSec);
     mainPlaying = 1;
 }
 
 void SablewickProcessor::previewArm (double offsetSec) noexcept
 {
-    armFromSec = offsetSec;
+    armFromSec = positionInSlot (true, offsetSec);
     armed = 1;
 }
 
 void SablewickProcessor::previewShotStart (double fromSec) noexcept
 {
-    shotPosSec = juce::jmax (fromSec, 0.0);
+    shotPosSec = positionInSlot (false, fromSec);
     shotPlaying = 1;
 }
 
@@ -185,10 +191,11 @@ void SablewickProcessor::previewStop() noexcept
 //==============================================================================
 juce::MemoryBlock SablewickProcessor::captureWav() const
 {
-    const auto take = capture.copyTake();
+    double rate = 0.0;
+    const auto take = capture.copyTake (&rate);
     if (take.empty())
         return {};
-    return tamberlo::encodeWav (take, capture.sampleRate());
+    return tamberlo::encodeWav (take, rate);
 }
 
 void SablewickProcessor::setSourceAudio (const juce::String& name, double bpm, bool demo, juce::MemoryBlock&& bytes)

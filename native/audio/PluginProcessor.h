@@ -50,7 +50,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /// Host thread, processing stopped: remembers the rate and re-makes the capture store.
+    /// Host thread, normally with processing stopped: remembers the rate and re-makes the
+    /// capture store (safe against the state push, "capture.wav" and a block still running).
     /// Leaves the voices, the kit and the session alone.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -71,6 +72,10 @@ public:
     void setPreviewMain (juce::AudioBuffer<float>&& buffer, double sampleRate, double loopEndSec);
     /// Moves `buffer` into the shot slot (loop end 0).
     void setPreviewShot (juce::AudioBuffer<float>&& buffer, double sampleRate);
+
+    // Positions are brought inside the voice's slot before the audio thread sees them
+    // (tamberlo::clampPositionSec): not finite or negative gives 0, a loop wraps, a one-shot
+    // stops at its end. These take previewLock briefly to read the slot.
 
     /// Plays the main voice at once from max(offsetSec, 0); a pending arm stays pending.
     void previewPlay (double offsetSec) noexcept;
@@ -97,7 +102,7 @@ public:
     }
 
     //==============================================================================
-    // Input capture. Message thread.
+    // Input capture. Message thread. A start is applied by the audio thread at its next block.
     void startCapture() noexcept { capture.start(); }
     void stopCapture() noexcept { capture.stop(); }
     const tamberlo::InputCapture& getCapture() const noexcept { return capture; }
@@ -186,6 +191,8 @@ private:
     void duckTrackAudio (juce::AudioBuffer<float>& buffer) noexcept;
     void renderPreviews (juce::AudioBuffer<float>& out, double outRate) noexcept;
     void renderPreviewsFrom (juce::AudioBuffer<float>& buffer, int offset) noexcept;
+    /// `sec` clamped into the main (loop) or shot slot. Message thread; waits for previewLock.
+    double positionInSlot (bool mainVoice, double sec) noexcept;
 
     juce::CriticalSection previewLock;
     PreviewSlot mainSlot, shotSlot;

@@ -85,6 +85,23 @@ namespace
     };
 } // namespace
 
+double clampPositionSec (const PreviewSlot& slot, bool loop, double sec) noexcept
+{
+    if (! (sec > 0.0) || ! std::isfinite (sec))
+        return 0.0;
+
+    const int count = slot.buffer.getNumSamples();
+    if (count < 2 || ! (slot.sampleRate > 0.0) || slot.buffer.getNumChannels() < 1)
+        return juce::jmin (sec, maxUnboundPositionSec);
+
+    double endSec = (double) count / slot.sampleRate;
+    if (loop && slot.loopEndSec > 0.0)
+        endSec = juce::jmin (slot.loopEndSec, endSec);
+    if (sec < endSec)
+        return sec;
+    return loop ? std::fmod (sec, endSec) : endSec;
+}
+
 bool renderSlot (const PreviewSlot& slot,
                  bool loop,
                  std::atomic<double>& posSec,
@@ -101,11 +118,17 @@ bool renderSlot (const PreviewSlot& slot,
     if (loop && slot.loopEndSec > 0.0)
         end = juce::jmin (slot.loopEndSec * slot.sampleRate, (double) count);
 
+    const double step = slot.sampleRate / outRate;
+    if (! std::isfinite (step))
+        return ! loop;
+
+    // Positions come clamped from the command side; whatever arrives, only a finite p inside
+    // [0, end] may become a sample index.
     double p = posSec.load() * slot.sampleRate;
     if (! (p >= 0.0))
         p = 0.0; // a NaN or negative position restarts the voice
     if (p >= end)
-        p = loop ? std::fmod (p, end) : end;
+        p = ! loop ? end : std::isfinite (p) ? std::fmod (p, end) : 0.0;
 
     const int n = out.getNumSamples();
     if (n <= 0)
@@ -116,7 +139,6 @@ bool renderSlot (const PreviewSlot& slot,
 
     // Output channels beyond the 32 the map holds stay silent; hosts give this plugin two.
     const ChannelMap map (slot.buffer, out);
-    const double step = slot.sampleRate / outRate;
     const float gainSpan = gainEnd - gainStart;
     const float gainPerSample = gainSpan / (float) n;
     PositionRun run;

@@ -17,6 +17,19 @@ struct PreviewSlot
     double loopEndSec = 0.0;
 };
 
+/// A voice position (seconds) brought inside the slot the way renderSlot reads it, so that the
+/// audio thread only ever sees positions it can turn into sample indices: NaN, infinities and
+/// negative values become 0; a loop position at or past the loop end wraps modulo the loop
+/// length; a one-shot position stops at the end of the buffer (the shot then ends at once).
+/// A slot without usable audio keeps the position within `maxUnboundPositionSec`.
+///
+/// Message thread, with the preview lock held (it reads the slot).
+double clampPositionSec (const PreviewSlot& slot, bool loop, double sec) noexcept;
+
+/// The largest position kept for a slot that has no usable audio yet: one day. Any finite
+/// sample rate times this stays far inside double and int range checks.
+constexpr double maxUnboundPositionSec = 86400.0;
+
 /// Mixes one voice into `out`, starting at the voice position `posSec` (seconds of the slot's
 /// buffer) and advancing it. Resamples from the slot's rate to `outRate` with linear
 /// interpolation and ramps the gain linearly from `gainStart` to `gainEnd` across the block.

@@ -3,6 +3,7 @@
 #include "BridgeRecord.h"
 #include "SampleFolders.h"
 #include "ServiceJobs.h"
+#include "TimeStretch.h"
 #include "WavBridgeCodec.h"
 #include "audio/PluginProcessor.h"
 #include "editor/PluginEditor.h"
@@ -11,16 +12,13 @@
 #include <array>
 #include <utility>
 
+using tamberlo::intField;
 using tamberlo::makeRecord;
+using tamberlo::numberField;
 using tamberlo::stringField;
 
 namespace
 {
-double doubleField (const juce::var& record, const char* name, double fallback)
-{
-    return (double) record.getProperty (name, fallback);
-}
-
 /// Base64 decoded as far as it is valid: a bad character ends the bytes there.
 juce::MemoryBlock decodeBase64UpToFault (const juce::String& text)
 {
@@ -89,12 +87,12 @@ void SablewickEditor::handleFromPage (const juce::var& record)
           {
               const bool demo = (bool) r.getProperty ("demo", false);
               auto bytes = demo ? juce::MemoryBlock() : decodeBase64UpToFault (stringField (r, "wavBase64"));
-              e.processor.setSourceAudio (stringField (r, "name"), doubleField (r, "bpm", 0.0), demo,
+              e.processor.setSourceAudio (stringField (r, "name"), numberField (r, "bpm", 0.0), demo,
                                           std::move (bytes));
           } },
         { "sourceAudioBegin",
           [] (SablewickEditor& e, const juce::var& r) {
-              e.pendingSource = { stringField (r, "id"), stringField (r, "name"), doubleField (r, "bpm", 0.0), {} };
+              e.pendingSource = { stringField (r, "id"), stringField (r, "name"), numberField (r, "bpm", 0.0), {} };
           } },
         { "sourceAudioChunk", [] (SablewickEditor& e, const juce::var& r) { e.sourceAudioChunk (r); } },
         { "sourceAudioEnd", [] (SablewickEditor& e, const juce::var& r) { e.sourceAudioEnd (r); } },
@@ -134,7 +132,7 @@ void SablewickEditor::handleFromPage (const juce::var& record)
               auto wav = decodeWavField (r, "base64");
               if (wav.ok)
                   e.processor.setPreviewMain (std::move (wav.buffer), wav.sampleRate,
-                                              doubleField (r, "loopEndSec", 0.0));
+                                              numberField (r, "loopEndSec", 0.0));
           } },
         { "previewShot",
           [] (SablewickEditor& e, const juce::var& r)
@@ -143,27 +141,31 @@ void SablewickEditor::handleFromPage (const juce::var& record)
               if (! wav.ok)
                   return;
               e.processor.setPreviewShot (std::move (wav.buffer), wav.sampleRate);
-              e.processor.previewShotStart (doubleField (r, "fromSec", 0.0));
+              e.processor.previewShotStart (numberField (r, "fromSec", 0.0));
           } },
         { "kitSample",
           [] (SablewickEditor& e, const juce::var& r)
           {
               auto wav = decodeWavField (r, "base64");
               if (wav.ok)
-                  e.processor.setKitSample ((int) r.getProperty ("note", -1), std::move (wav.buffer), wav.sampleRate,
-                                            (int) r.getProperty ("group", 0));
+                  e.processor.setKitSample (intField (r, "note", -1), std::move (wav.buffer), wav.sampleRate,
+                                            intField (r, "group", 0));
           } },
         { "kitClear", [] (SablewickEditor& e, const juce::var&) { e.processor.clearKit(); } },
-        { "kitMidi", [] (SablewickEditor& e, const juce::var& r)
-          { e.processor.setKitMidi ((bool) r.getProperty ("on", true), (float) doubleField (r, "velCurve", 1.0)); } },
+        { "kitMidi",
+          [] (SablewickEditor& e, const juce::var& r)
+          {
+              e.processor.setKitMidi ((bool) r.getProperty ("on", true),
+                                      (float) juce::jlimit (0.25, 4.0, numberField (r, "velCurve", 1.0)));
+          } },
         { "previewPlay", [] (SablewickEditor& e, const juce::var& r)
-          { e.processor.previewPlay (doubleField (r, "offsetSec", 0.0)); } },
+          { e.processor.previewPlay (numberField (r, "offsetSec", 0.0)); } },
         { "previewArm",
-          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewArm (doubleField (r, "offsetSec", 0.0)); } },
+          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewArm (numberField (r, "offsetSec", 0.0)); } },
         { "previewDuck", [] (SablewickEditor& e, const juce::var& r)
           { e.processor.previewDuck ((bool) r.getProperty ("on", false)); } },
         { "previewGain",
-          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewGain (doubleField (r, "gain", 1.0)); } },
+          [] (SablewickEditor& e, const juce::var& r) { e.processor.previewGain (numberField (r, "gain", 1.0)); } },
         { "previewStop", [] (SablewickEditor& e, const juce::var&) { e.processor.previewStop(); } },
         { "stretchAudio", [] (SablewickEditor& e, const juce::var& r) { e.stretchAudio (r); } },
         { "pickSamples",
@@ -251,14 +253,14 @@ void SablewickEditor::sourceAudioEnd (const juce::var& record)
 void SablewickEditor::stretchAudio (const juce::var& record)
 {
     const auto reqId = stringField (record, "reqId");
-    const double ratio = doubleField (record, "ratio", 0.0);
+    const double ratio = numberField (record, "ratio", 0.0);
     if (reqId.isEmpty() || ! (ratio > 0.0) || ! std::isfinite (ratio))
     {
         emit ("zkStretchResult", tamberlo::StretchJob::badRequest (reqId));
         return;
     }
     auto wav = decodeWavField (record, "base64");
-    if (! wav.ok || ! (wav.sampleRate > 0.0))
+    if (! wav.ok || ! tamberlo::stretchWithinLimits (wav.buffer.getNumSamples(), wav.sampleRate, ratio))
     {
         emit ("zkStretchResult", tamberlo::StretchJob::badRequest (reqId));
         return;

@@ -4,14 +4,28 @@
 #include "TimeStretch.h"
 #include "WavBridgeCodec.h"
 
+#include <new>
+
 namespace tamberlo
 {
 
 juce::var StretchJob::run() const
 {
-    const auto stretched = stretchToLength (*clip, sampleRate, ratio);
-    const auto base64 = stretched.getNumSamples() > 0 ? encodeFloatWavBase64 (stretched, sampleRate) : juce::String();
-    return makeRecord ({ { "reqId", reqId }, { "base64", base64 } });
+    if (clip == nullptr || ! stretchWithinLimits (clip->getNumSamples(), sampleRate, ratio))
+        return badRequest (reqId);
+    try
+    {
+        const auto stretched = stretchToLength (*clip, sampleRate, ratio);
+        const auto base64 =
+            stretched.getNumSamples() > 0 ? encodeFloatWavBase64 (stretched, sampleRate) : juce::String();
+        return makeRecord ({ { "reqId", reqId }, { "base64", base64 } });
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The job's thread has no handler of its own; a clip too large for memory is answered
+        // as a request that cannot be stretched instead of ending the host.
+        return badRequest (reqId);
+    }
 }
 
 juce::var StretchJob::badRequest (const juce::String& reqId)

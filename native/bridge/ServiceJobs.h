@@ -13,7 +13,9 @@ namespace tamberlo
 /// inputs and builds the record it answers with; the editor emits it on the message thread.
 
 /// Time-stretches a decoded clip to max(1, round(n ÷ ratio)) samples and answers
-/// "zkStretchResult" {"reqId", "base64": a 32-bit float WAV, empty when it cannot be written}.
+/// "zkStretchResult" {"reqId", "base64": a 32-bit float WAV, empty when it cannot be written};
+/// a result beyond stretchWithinLimits, or one that does not fit in memory, answers
+/// {"reqId", "error": "bad request"}.
 struct StretchJob
 {
     juce::String reqId;

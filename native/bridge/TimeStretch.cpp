@@ -16,9 +16,18 @@ int stretchedLength (int inputSamples, double ratio) noexcept
     return (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), m);
 }
 
+bool stretchWithinLimits (int inputSamples, double sampleRate, double ratio) noexcept
+{
+    if (! (ratio > 0.0) || ! std::isfinite (ratio) || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return false;
+    const double length = (double) stretchedLength (juce::jmax (0, inputSamples), ratio);
+    return length <= (double) maxStretchFactor * (double) juce::jmax (1, inputSamples)
+           && length <= maxStretchSeconds * sampleRate;
+}
+
 juce::AudioBuffer<float> stretchToLength (const juce::AudioBuffer<float>& clip, double sampleRate, double ratio)
 {
-    if (! (ratio > 0.0) || ! (sampleRate > 0.0) || clip.getNumChannels() < 1)
+    if (clip.getNumChannels() < 1 || ! stretchWithinLimits (clip.getNumSamples(), sampleRate, ratio))
         return {};
 
     const int n = clip.getNumSamples();

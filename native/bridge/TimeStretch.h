@@ -14,11 +14,21 @@ namespace tamberlo
 /// its short window (crisper attacks, and several times faster than its multi-resolution
 /// analysis) and the channels handled together so a stereo image stays put.
 ///
-/// Background thread: allocates; a ratio that is not above 0 or a rate not above 0 gives an
-/// empty buffer.
+/// Background thread: allocates; a ratio or rate that is not above 0, or a result beyond
+/// stretchWithinLimits, gives an empty buffer.
 juce::AudioBuffer<float> stretchToLength (const juce::AudioBuffer<float>& clip, double sampleRate, double ratio);
 
 /// The output length for `inputSamples` at `ratio`: max(1, round(n ÷ ratio)).
 int stretchedLength (int inputSamples, double ratio) noexcept;
+
+/// Bounds on one stretch result, so a tiny ratio cannot ask for gigabytes: at most
+/// `maxStretchFactor` times the clip's length and at most `maxStretchSeconds` of audio at the
+/// clip's rate. The page's ratios (play-at tempo ÷ loop tempo) stay well inside both.
+constexpr int maxStretchFactor = 16;
+constexpr double maxStretchSeconds = 600.0;
+
+/// Whether stretching `inputSamples` at `sampleRate` by `ratio` stays inside those bounds (and
+/// the ratio and rate are above 0 and finite). Any thread.
+bool stretchWithinLimits (int inputSamples, double sampleRate, double ratio) noexcept;
 
 } // namespace tamberlo

@@ -25,6 +25,10 @@ namespace
         return -1;
     }
 
+    /// "RIFF" header (12 bytes), the smallest "fmt " chunk (24) and the "data" chunk's header
+    /// (8): no WAV holds sample data in its first 44 bytes.
+    constexpr juce::int64 minimumWavHeaderBytes = 44;
+
     void putLE (uint8_t* dst, uint32_t value, int bytes) noexcept
     {
         for (int b = 0; b < bytes; ++b)
@@ -87,9 +91,16 @@ bool decodeWavBase64 (const juce::String& base64, juce::AudioBuffer<float>& out,
     if (reader == nullptr)
         return false;
 
-    const auto frames = reader->lengthInSamples;
+    // The reader takes the frame count from the data chunk's size field, which a 44-byte file
+    // can set to 4 GB (or, in RF64, to anything). Only frames whose bytes are present count, so
+    // the decoded buffer is never larger than a few times the file itself.
     const auto channels = (int) reader->numChannels;
-    if (frames <= 0 || channels <= 0 || frames > std::numeric_limits<int>::max() || reader->sampleRate <= 0.0)
+    const auto bytesPerFrame = (juce::int64) channels * (juce::int64) ((reader->bitsPerSample + 7) / 8);
+    if (channels <= 0 || bytesPerFrame <= 0 || ! (reader->sampleRate > 0.0))
+        return false;
+    const auto framesPresent = ((juce::int64) bytes.getSize() - minimumWavHeaderBytes) / bytesPerFrame;
+    const auto frames = juce::jmin (reader->lengthInSamples, framesPresent);
+    if (frames <= 0 || frames > std::numeric_limits<int>::max())
         return false;
 
     juce::AudioBuffer<float> decoded (channels, (int) frames);

@@ -13,6 +13,9 @@ namespace tamberlo
 /// `outSampleRate` and returns true; a bad encoding, a body the WAV reader does not open or a
 /// file without samples returns false and leaves both untouched. Never throws.
 ///
+/// The frame count is limited to what the bytes present can hold (a header may claim far more),
+/// so the decoded buffer takes at most 4 ÷ (bytes per sample) times the file's size.
+///
 /// Message thread.
 bool decodeWavBase64 (const juce::String& base64, juce::AudioBuffer<float>& out, double& outSampleRate);
 

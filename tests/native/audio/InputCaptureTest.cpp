@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace tamberlo;
 using namespace tamberlo::test;
 
@@ -117,4 +122,104 @@ TEST (InputCapture, PrepareToPlayEndsAndDiscardsATake)
     EXPECT_FALSE (p->getCapture().isCapturing());
     EXPECT_EQ (p->getCapture().samplesRecorded(), 0u);
     EXPECT_TRUE (p->captureWav().isEmpty());
+}
+
+TEST (InputCapture, ARestartIsAppliedByTheAudioThreadAtItsNextBlock)
+{
+    // The audio thread records 4096-sample blocks without pause while the message thread
+    // restarts the take. A restart that lands inside a block must not let that block write its
+    // advanced position back over the restart: right after a restart the take holds at most the
+    // blocks recorded since.
+    constexpr int blockSize = 4096;
+    InputCapture capture;
+    capture.allocate (48000.0, 2);
+    capture.start();
+
+    std::atomic<bool> done{ false };
+    std::atomic<int> blocksDone{ 0 };
+    std::thread audio (
+        [&]
+        {
+            const auto block = constantBuffer (2, blockSize, 0.5f);
+            while (! done)
+            {
+                capture.record (block);
+                ++blocksDone;
+            }
+        });
+
+    const auto waitForBlocks = [&blocksDone] (int target)
+    {
+        while (blocksDone.load() < target)
+            std::this_thread::yield();
+    };
+    int overwritten = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        waitForBlocks (blocksDone.load() + 8); // let the take grow well past one block
+        const int before = blocksDone.load();
+        capture.start();
+        for (int look = 0; look < 3; ++look)
+        {
+            const auto recorded = capture.samplesRecorded();
+            // Blocks finished since the restart, and one more whose count is not yet raised.
+            const int since = blocksDone.load() - before + 1;
+            overwritten += recorded > (size_t) since * blockSize ? 1 : 0;
+            waitForBlocks (before + look + 1);
+        }
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ (overwritten, 0) << "a restart was overwritten by the block running when it came";
+}
+
+TEST (InputCapture, ReMakingTheStoreIsSafeAgainstReadersAndARunningBlock)
+{
+    // prepareToPlay may come while the editor builds "capture.wav" or the state push, and a
+    // host may even call it with a block still running. Takes read at any moment hold only
+    // recorded samples, in channels of one length, never past the store.
+    InputCapture capture;
+    capture.allocate (8000.0, 2);
+
+    std::atomic<bool> done{ false };
+    std::thread audio (
+        [&]
+        {
+            const auto block = constantBuffer (2, 256, 0.25f);
+            while (! done)
+                capture.record (block);
+        });
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 150 && ! done; ++i)
+            {
+                capture.allocate (i % 2 == 0 ? 4000.0 : 8000.0, i % 3 == 0 ? 1 : 2);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+            done = true;
+        });
+
+    int takesRead = 0, badTakes = 0;
+    while (! done)
+    {
+        capture.start();
+        const auto take = capture.copyTake();
+        const auto overview = capture.peakOverview();
+        for (const auto& channel : take)
+        {
+            const bool bad = channel.size() != take.front().size() || channel.size() > 480000
+                             || std::any_of (channel.begin(), channel.end(), [] (float x) { return x != 0.25f; });
+            badTakes += bad ? 1 : 0;
+        }
+        for (const float peak : overview)
+            badTakes += (peak == 0.0f || peak == 0.25f) ? 0 : 1;
+        takesRead += take.empty() ? 0 : 1;
+        EXPECT_GE (capture.numChannels(), 1);
+        EXPECT_LE (capture.seconds(), 60.0);
+    }
+    audio.join();
+    host.join();
+    EXPECT_EQ (badTakes, 0);
+    EXPECT_GT (takesRead, 0);
 }

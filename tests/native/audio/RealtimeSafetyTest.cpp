@@ -55,6 +55,10 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
                     midi.addEvent (juce::MidiMessage::noteOn (10, 36 + note, (juce::uint8) 100), note * 20);
             if (block % 200 == 100)
                 p->previewArm (0.25); // arming and the mid-block start path
+            if (block % 300 == 150)
+                p->startCapture(); // the restart the audio thread applies at its next block
+            if (block % 500 == 250)
+                p->previewPlay (1.0e308); // a position clamped into the slot, then wrapped
             p->processBlock (buffer, midi);
             if (block == 1)
                 for (int v = 0; v < 24; ++v)

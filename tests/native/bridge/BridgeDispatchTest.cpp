@@ -170,7 +170,7 @@ TEST (BridgeDispatch, AuditionKitAndCaptureCommandsReachTheProcessor)
     EXPECT_EQ (p.mainPosSec.load(), 1.5);
     bridge.send (R"({"type": "previewArm", "offsetSec": -3})");
     EXPECT_EQ (p.armed.load(), 1);
-    EXPECT_EQ (p.armFromSec.load(), -3.0);
+    EXPECT_EQ (p.armFromSec.load(), 0.0) << "a negative arm position starts the loop at 0";
     bridge.send (R"({"type": "previewStop"})");
     EXPECT_EQ (p.mainPlaying.load(), 0);
     EXPECT_EQ (p.armed.load(), 0);
@@ -352,6 +352,12 @@ TEST (BridgeDispatch, BadStretchRequestsAreAnsweredAtOnce)
         { R"({"type": "stretchAudio", "reqId": "r6", "ratio": 2})", base64Of ("RIFF....WAVEfmt "), "r6" },
         { R"({"type": "stretchAudio", "reqId": "r7", "ratio": 2})", juce::String::repeatedString ("!", 10'000'000),
           "r7" },
+        // Results beyond 16 times the clip or 10 minutes of audio; 1e-9 once asked for 8.6 GB.
+        { R"({"type": "stretchAudio", "reqId": "r8", "ratio": 0.0624})", wav, "r8" },
+        { R"({"type": "stretchAudio", "reqId": "r9", "ratio": 0.07})", frameworkWav (1, 48000, 1000.0, 16, 0.5f),
+          "r9" },
+        { R"({"type": "stretchAudio", "reqId": "r10", "ratio": 1e-9})", wav, "r10" },
+        { R"({"type": "stretchAudio", "reqId": "r11", "ratio": 1e-320})", wav, "r11" },
     };
     for (const auto& c : cases)
     {
@@ -376,7 +382,7 @@ TEST (BridgeDispatch, StretchAnswersAFloatWavOfTheExactLength)
         juce::int64 expectedFrames;
     } cases[] = {
         { 2, 48000, 2.0, 2, 24000 }, { 2, 48000, 0.5, 2, 96000 }, { 1, 1, 4.0, 1, 1 },
-        { 3, 4800, 1.25, 2, 3840 },  { 1, 4800, 0.9, 1, 5333 },
+        { 3, 4800, 1.25, 2, 3840 },  { 1, 4800, 0.9, 1, 5333 },   { 1, 480, 0.0625, 1, 7680 }, // 16 times: the longest
     };
     Bridge bridge;
     int n = 0;

@@ -129,6 +129,48 @@ TEST (DecodeWavBase64, FailuresLeaveTheBufferAndRateAlone)
     }
 }
 
+TEST (DecodeWavBase64, FramesAreLimitedToTheBytesPresent)
+{
+    // 16-bit stereo files whose data chunk claims `claimedBytes`, followed by `presentFrames`
+    // frames (4 bytes each). A header claiming 4 GB in a 44-byte file once made the decoder
+    // allocate 8.6 GB.
+    const struct
+    {
+        uint32_t claimedBytes;
+        int presentFrames;
+        int expectedFrames; // 0: the decode fails
+    } cases[] = {
+        { 4'000'000u, 10, 10 }, { 20u, 10, 5 },          { 40u, 10, 10 },
+        { 0xfffffff0u, 0, 0 },  { 0xfffffff0u, 10, 10 }, { 0x7ffffffcu, 3, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) c.presentFrames, 0.5f));
+        auto file = encodeWav (channels, 48000.0);
+        const auto putLE32 = [&file] (size_t offset, uint32_t value)
+        {
+            for (size_t b = 0; b < 4; ++b)
+                file[offset + b] = (char) (uint8_t) (value >> (8 * b));
+        };
+        putLE32 (4, juce::jmin (c.claimedBytes, 0xffffffffu - 36u) + 36u);
+        putLE32 (40, c.claimedBytes);
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        const bool ok = decodeWavBase64 (juce::Base64::toBase64 (file.getData(), file.getSize()), buffer, rate);
+        const auto what = juce::String::toHexString ((juce::int64) c.claimedBytes) + " bytes claimed, "
+                          + juce::String (c.presentFrames) + " frames present";
+        EXPECT_EQ (ok, c.expectedFrames > 0) << what;
+        if (! ok)
+            continue;
+        EXPECT_EQ (buffer.getNumSamples(), c.expectedFrames) << what;
+        EXPECT_LE ((size_t) buffer.getNumSamples() * (size_t) buffer.getNumChannels() * sizeof (float),
+                   2 * file.getSize())
+            << what << ": decoded 16-bit audio takes at most twice the file's bytes";
+        EXPECT_NEAR (buffer.getSample (1, 0), 0.5f, 1.0e-4f) << what;
+    }
+}
+
 TEST (DecodeBase64Strict, AcceptsPaddingOnlyAtTheEnd)
 {
     juce::MemoryBlock out;
