@@ -1,25 +1,55 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: style checks, the page's unit
-# and browser tests, and the native tests (the plugin host tests load the built bundles).
+# and browser tests, the native tests (the plugin host tests load the built bundles) and the
+# standalone app with its page. Every stage runs even when one before it failed; the closing
+# summary gives one line per stage, and the command fails when any stage did.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
 build_all -DTAMBERLO_BUILD_TESTS=ON
 
-echo "== Style"
-(cd "$ROOT" && git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.h' 'tests/*.cpp' 'tests/*.h' \
-  | xargs clang-format --dry-run --Werror)
-(cd "$ROOT/page" && npx tsc --noEmit && npx eslint . && npx prettier --check .)
+style() {
+  (cd "$ROOT" && git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.h' 'tests/*.cpp' 'tests/*.h' \
+    | xargs clang-format --dry-run --Werror) || return 1
+  (cd "$ROOT/page" && npx tsc --noEmit && npx eslint . && npx prettier --check .)
+}
 
-echo "== Page unit tests"
-(cd "$ROOT/page" && npx vitest run)
+page_unit() { (cd "$ROOT/page" && npx vitest run); }
 
-echo "== Page browser tests"
-(cd "$ROOT/page" && npx vite build --logLevel warn && npx vitest run --config vitest.browser.config.ts)
+page_browser() {
+  (cd "$ROOT/page" && npx vite build --logLevel warn && npx vitest run --config vitest.browser.config.ts)
+}
 
-echo "== Native tests"
-xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300
+# The native test programs make their own fresh home folder and see only the product's fonts.
+native() { xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300; }
 
-echo "== Standalone app with its page (screenshot in build/test-output)"
-"$ROOT/tests/standalone/screenshot.sh" "$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo" \
-  "$BUILD_DIR/test-output/standalone.png"
+standalone() {
+  "$ROOT/tests/standalone/screenshot.sh" "$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo" \
+    "$BUILD_DIR/test-output/standalone.png" "$BUILD_DIR/resources/fonts"
+}
+
+summary=()
+failed=0
+stage() { # stage <label> <function>
+  local label=$1 started=$SECONDS
+  echo "== $label"
+  if "$2"; then
+    summary+=("passed  $label ($((SECONDS - started)) s)")
+  else
+    summary+=("FAILED  $label ($((SECONDS - started)) s)")
+    failed=1
+  fi
+}
+
+stage "Style" style
+stage "Page unit tests" page_unit
+stage "Page browser tests" page_browser
+stage "Native tests" native
+stage "Standalone app with its page (screenshot in build/test-output)" standalone
+
+echo
+echo "== Summary"
+printf '%s\n' "${summary[@]}"
+passed=$(printf '%s\n' "${summary[@]}" | grep -c '^passed' || true)
+echo "stages: $passed passed, $((${#summary[@]} - passed)) failed"
+exit "$failed"

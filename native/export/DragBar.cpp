@@ -3,12 +3,17 @@
 
 #include "FileDrag.h"
 #include "editor/PluginEditor.h"
+#include "editor/ProductFonts.h"
 
 namespace
 {
-juce::Font stripFont (const char* style, float size, float kerning, float scale)
+using tamberlo::ProductFace;
+
+/// The strip's texts are in the product's own typeface, never a system font, so the strip (and
+/// where the pill starts, which follows the lead text's width) looks the same on every machine.
+juce::Font stripFont (ProductFace face, float size, float kerning, float scale)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), style, size * scale).withExtraKerningFactor (kerning);
+    return tamberlo::productFont (face, size * scale, kerning);
 }
 
 /// One line of text at the strip's left or right, vertically centred in a box just wider than it.
@@ -68,14 +73,14 @@ void SablewickEditor::DragBar::paint (juce::Graphics& g)
     if (! ready)
     {
         drawLabel (g, juce::String ("your fill appears here once a loop is loaded").toUpperCase(),
-                   stripFont ("Bold", 10.5f, 0.14f, s), juce::Colour (0xff8a8272), 38.0f * s, height,
+                   stripFont (ProductFace::bold, 10.5f, 0.14f, s), juce::Colour (0xff8a8272), 38.0f * s, height,
                    juce::Justification::centredLeft);
         return;
     }
 
     const juce::String lead ("DRAG TO YOUR DAW"), trailing ("OR CLICK TO SAVE");
-    const auto leadFont = stripFont ("Bold", 10.5f, 0.18f, s);
-    const auto trailingFont = stripFont ("Bold", 10.0f, 0.12f, s);
+    const auto leadFont = stripFont (ProductFace::bold, 10.5f, 0.18f, s);
+    const auto trailingFont = stripFont (ProductFace::bold, 10.0f, 0.12f, s);
     const float w1 = leadFont.getStringWidthFloat (lead);
     const float w2 = trailingFont.getStringWidthFloat (trailing);
     drawLabel (g, lead, leadFont, juce::Colour (0xfff2c46d), 38.0f * s, height, juce::Justification::centredLeft);
@@ -87,7 +92,7 @@ void SablewickEditor::DragBar::paint (juce::Graphics& g)
     const float free = (width - 14.0f * s - w2) - 16.0f * s - x;
     if (free <= 60.0f * s)
         return;
-    const auto nameFont = stripFont ("Regular", 11.0f, 0.0f, s);
+    const auto nameFont = stripFont (ProductFace::regular, 11.0f, 0.0f, s);
     const float pill = juce::jmin (free - 18.0f * s, nameFont.getStringWidthFloat (owner.exportFilename)) + 18.0f * s;
     const float top = cy - 11.0f * s;
     const float pillHeight = 22.0f * s;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FreshMachine.h"
+#include "WindowManager.h"
 #include "audio/SessionState.h"
 
 #include <cstring>
@@ -23,6 +25,20 @@ const Bundle bundles[] = {
     { "LV2", TAMBERLO_LV2_BUNDLE },
 };
 
+/// Runs a window manager on the display while the tests run (only then: not while they are
+/// listed at build time).
+struct Desktop : ::testing::Environment
+{
+    tamberlo::test::WindowManager windowManager;
+
+    void SetUp() override { windowManager.start(); }
+    void TearDown() override { windowManager.stop(); }
+    const juce::String& problem() const noexcept { return windowManager.problem(); }
+};
+
+// Owned by GoogleTest once added as its environment.
+Desktop* const desktop = new Desktop();
+
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 {
     if (name == "VST3")
@@ -30,22 +46,77 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
     return std::make_unique<juce::LV2PluginFormat>();
 }
 
+/// The identity a host knows the built plugin by: the bundle path for VST3, the plugin URI in the
+/// bundle's manifest for LV2 (the subject declared "a lv2:Plugin"). Empty when there is none.
+juce::String identityOf (const Bundle& bundle)
+{
+    const juce::File folder (bundle.path);
+    if (juce::String (bundle.formatName) == "VST3")
+        return folder.getFullPathName();
+    const auto manifest = folder.getChildFile ("manifest.ttl").loadFileAsString();
+    const auto declaration = manifest.indexOf ("a lv2:Plugin");
+    if (declaration < 0)
+        return {};
+    const auto subject = manifest.substring (0, declaration).trimEnd();
+    if (! subject.endsWithChar ('>'))
+        return {};
+    return subject.upToLastOccurrenceOf (">", false, false).fromLastOccurrenceOf ("<", false, false);
+}
+
+/// Another plugin of each format in a folder of its own, listed by the same scan as the built
+/// one: an LV2 bundle whose URI sorts before the built plugin's, and a VST3 bundle. They are
+/// never loaded; they stand for the other plugins a producer's machine holds, which must not
+/// change what the tests load.
+struct OtherPlugins
+{
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("tamberlo-other-plugins", {}, false);
+
+    OtherPlugins()
+    {
+        const auto lv2 = folder.getChildFile ("LV2/Other.lv2");
+        lv2.createDirectory();
+        lv2.getChildFile ("manifest.ttl")
+            .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix doap: <http://usefulinc.com/ns/doap#> .\n\n"
+                              "<http://other.example/plugins/synth> a lv2:Plugin , lv2:InstrumentPlugin ;\n"
+                              "\tlv2:binary <other.so> ;\n\tdoap:name \"Other Synth\" .\n");
+        folder.getChildFile ("VST3/Other.vst3/Contents/x86_64-linux").createDirectory();
+    }
+
+    ~OtherPlugins() { folder.deleteRecursively(); }
+
+    /// The folder to scan for `formatName` ("VST3" or "LV2").
+    juce::File folderFor (const juce::String& formatName) const { return folder.getChildFile (formatName); }
+
+    juce::String identity (const juce::String& formatName) const
+    {
+        return formatName == "VST3" ? folderFor (formatName).getChildFile ("Other.vst3").getFullPathName()
+                                    : "http://other.example/plugins/synth";
+    }
+};
+
 class PluginHost : public ::testing::TestWithParam<Bundle>
 {
 protected:
     void SetUp() override
     {
         format = makeFormat (GetParam().formatName);
-        // Scanning the bundle's folder gives the identifiers a host would list: the bundle path
-        // for VST3, the plugin URI for LV2.
+        // A host lists every plugin its scan finds (the framework's LV2 host adds every plugin
+        // of the system) and loads the one it is asked for by identity.
         const juce::File bundle (GetParam().path);
-        const auto ids = format->searchPathsForPlugins (
-            juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-        ASSERT_EQ (ids.size(), 1) << "no plugin found beside " << GetParam().path;
+        identity = identityOf (GetParam());
+        ASSERT_TRUE (identity.isNotEmpty()) << "no plugin declared in " << GetParam().path;
+        const juce::FileSearchPath folders (bundle.getParentDirectory().getFullPathName() + ";"
+                                            + others.folderFor (GetParam().formatName).getFullPathName());
+        const auto ids = format->searchPathsForPlugins (folders, false, false);
+        ASSERT_TRUE (ids.contains (identity)) << identity << " not among " << ids.joinIntoString (", ");
+        ASSERT_TRUE (ids.contains (others.identity (GetParam().formatName))) << "the other plugin is listed too";
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, ids[0]);
-        ASSERT_EQ (found.size(), 1) << "no plugin in " << ids[0];
+        format->findAllTypesForFile (found, identity);
+        ASSERT_EQ (found.size(), 1) << "no plugin in " << identity;
         description = *found[0];
+        ASSERT_EQ (description.fileOrIdentifier, identity);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instantiate (double rate = 48000.0, int block = 512)
@@ -56,7 +127,9 @@ protected:
         return instance;
     }
 
+    OtherPlugins others;
     std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::String identity;
     juce::PluginDescription description;
 };
 
@@ -143,10 +216,8 @@ TEST_P (PluginHost, PassesAudioThroughUnchanged)
 
 TEST_P (PluginHost, OpensItsEditorAtTheBaseSize)
 {
-    // The framework's LV2 host puts the plugin's window on the desktop, which a bare Xvfb without
-    // a window manager refuses; the VST3 editor is opened as a plain component.
-    if (juce::String (GetParam().formatName) != "VST3")
-        GTEST_SKIP() << "needs a window manager";
+    // The framework's LV2 host puts the plugin's window on the desktop, under the window manager.
+    ASSERT_TRUE (desktop->problem().isEmpty()) << desktop->problem();
     auto plugin = instantiate();
     ASSERT_NE (plugin, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -238,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P (Bundles,
 
 int main (int argc, char** argv)
 {
+    const tamberlo::test::FreshMachine machine (TAMBERLO_FONT_DIR);
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (desktop);
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "editor/PluginEditor.h"
+#include "editor/ProductFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,9 @@ int inkBetween (const juce::Image& image, int x0, int x1, int reference)
     return ink;
 }
 
-float textWidth (const char* style, float size, float kerning, const juce::String& text)
+float textWidth (ProductFace face, float size, float kerning, const juce::String& text)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), style, size)
-        .withExtraKerningFactor (kerning)
-        .getStringWidthFloat (text);
+    return productFont (face, size, kerning).getStringWidthFloat (text);
 }
 
 const juce::String waveBytes = juce::Base64::toBase64 ("RIFF", 4);
@@ -125,26 +124,29 @@ TEST (DragBar, ReadyStripShowsTheExportInAGoldPill)
     StripFixture f;
     f.setExport ("Fill 1 - 120bpm.wav", waveBytes);
     const auto image = f.snapshot();
+    // A column of bare background in every row: just left of the trailing text.
+    const float w2 = textWidth (ProductFace::bold, 10.0f, 0.12f, "OR CLICK TO SAVE");
+    const int bare = (int) (1020.0f - 14.0f - w2) - 12;
 
-    const auto top = image.getPixelAt (900, 1);
+    const auto top = image.getPixelAt (bare, 1);
     EXPECT_TRUE (near (top, juce::Colour (0xff1d160c), 3)) << "gradient top";
-    EXPECT_TRUE (near (image.getPixelAt (900, 33), juce::Colour (0xff141008), 3)) << "gradient bottom";
-    EXPECT_TRUE (near (image.getPixelAt (900, 0), over (0xff1d160c, 0x73e0a43b), 3));
-    EXPECT_TRUE (near (image.getPixelAt (15, 16), over (image.getPixelAt (900, 16).getARGB(), 0xd9e0a43b), 3));
+    EXPECT_TRUE (near (image.getPixelAt (bare, 33), juce::Colour (0xff141008), 3)) << "gradient bottom";
+    EXPECT_TRUE (near (image.getPixelAt (bare, 0), over (0xff1d160c, 0x73e0a43b), 3));
+    EXPECT_TRUE (near (image.getPixelAt (15, 16), over (image.getPixelAt (bare, 16).getARGB(), 0xd9e0a43b), 3));
 
-    const float w1 = textWidth ("Bold", 10.5f, 0.18f, "DRAG TO YOUR DAW");
+    const float w1 = textWidth (ProductFace::bold, 10.5f, 0.18f, "DRAG TO YOUR DAW");
     const int pillX = (int) std::ceil (50.0f + w1);
-    EXPECT_GT (inkBetween (image, 38, pillX - 12, 900), 100) << "the lead text";
-    EXPECT_TRUE (near (image.getPixelAt (pillX + 3, 17), over (image.getPixelAt (900, 17).getARGB(), 0x1fe0a43b), 3));
-    EXPECT_GT (inkBetween (image, pillX + 9, pillX + 100, 900), 100) << "the file name";
-    EXPECT_GT (inkBetween (image, 1020 - 14 - 110, 1020 - 14, 900), 100) << "the trailing text";
+    EXPECT_GT (inkBetween (image, 38, pillX - 12, bare), 100) << "the lead text";
+    EXPECT_TRUE (near (image.getPixelAt (pillX + 3, 17), over (image.getPixelAt (bare, 17).getARGB(), 0x1fe0a43b), 3));
+    EXPECT_GT (inkBetween (image, pillX + 9, pillX + 100, bare), 100) << "the file name";
+    EXPECT_GT (inkBetween (image, 1020 - 14 - 110, 1020 - 14, bare), 100) << "the trailing text";
 
     f.strip.mouseEnter (f.mouseMovedBy (0));
     const auto lit = f.snapshot();
     EXPECT_TRUE (f.strip.isHovered());
     EXPECT_TRUE (near (lit.getPixelAt (15, 16), juce::Colour (0xffe0a43b)));
-    EXPECT_TRUE (near (lit.getPixelAt (900, 0), over (over (0xff1d160c, 0x12e0a43b).getARGB(), 0xcce0a43b), 3));
-    EXPECT_TRUE (near (lit.getPixelAt (900, 17), over (image.getPixelAt (900, 17).getARGB(), 0x12e0a43b), 3));
+    EXPECT_TRUE (near (lit.getPixelAt (bare, 0), over (over (0xff1d160c, 0x12e0a43b).getARGB(), 0xcce0a43b), 3));
+    EXPECT_TRUE (near (lit.getPixelAt (bare, 17), over (image.getPixelAt (bare, 17).getARGB(), 0x12e0a43b), 3));
     f.strip.mouseExit (f.mouseMovedBy (0));
     EXPECT_FALSE (f.strip.isHovered());
 

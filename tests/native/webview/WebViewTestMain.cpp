@@ -1,6 +1,8 @@
 // The web view tests need a running JUCE message loop: it runs on the main thread while the tests
 // run on a second thread and reach the message thread through `WebViewTestSupport.h`.
 
+#include "FreshMachine.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -59,6 +61,7 @@ void createWindowManagerAtoms()
 
 int main (int argc, char** argv)
 {
+    const tamberlo::test::FreshMachine machine (TAMBERLO_FONT_DIR);
     ::testing::InitGoogleTest (&argc, argv);
     setenv ("TAMBERLO_WEBVIEW_HELPER", TAMBERLO_WEBVIEW_HELPER_PATH, 0);
 
