@@ -1,0 +1,242 @@
+/**
+ * Scores the analysis engine on the development set built by make.sh (build/devset/):
+ * onset precision/recall/F at ±50 and ±20 ms (one-to-one matching, nearest pairs first), voice F
+ * per voice at ±50 ms, recall of ghost notes, flam grace notes and 32nd roll strokes, share of
+ * snare-only strokes labelled "mid", tempo estimates within 4 % (and within 4 % of ×2, ×½, ×3,
+ * ×⅓), and where the capture auto-loop starts. Each loop is analysed bar by bar at its true
+ * tempo, as the main screen does. Prints breakdowns, then one summary line.
+ *
+ * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--only=substring]
+ */
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { readWav } from "../../page/engine/intake/wavReader.ts";
+import {
+  makeAudioData,
+  type AudioData,
+} from "../../page/engine/core/audioData.ts";
+import { analyseBar } from "../../page/engine/analysis/detectHits.ts";
+import { estimateTempo } from "../../page/engine/analysis/tempo.ts";
+import { findLoopInCapture } from "../../page/engine/analysis/findLoopInCapture.ts";
+import type { Hit, VoiceBand } from "../../page/engine/core/hit.ts";
+import type { TruthFile, TruthStroke } from "./make.ts";
+
+const DIR = join(import.meta.dirname, "../../build/devset");
+const VOICES: VoiceBand[] = ["low", "mid", "high"];
+/** Strokes closer than this are one onset (a kick and a hat struck together). */
+const SAME_ONSET_SEC = 0.005;
+const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32"];
+
+const args = process.argv.slice(2);
+const verbose = args.includes("--verbose");
+const only = args.find((a) => a.startsWith("--only="))?.slice(7);
+
+interface Onset {
+  time: number;
+  strokes: TruthStroke[];
+}
+
+/** Pairs of (truth index, found index) within `tol` seconds, one-to-one, nearest pairs first. */
+function matchTimes(
+  truth: number[],
+  found: number[],
+  tol: number,
+): Map<number, number> {
+  const pairs: [number, number, number][] = [];
+  let lo = 0;
+  for (let i = 0; i < truth.length; i++) {
+    while (lo < found.length && found[lo] < truth[i] - tol) lo++;
+    for (let j = lo; j < found.length && found[j] <= truth[i] + tol; j++) {
+      pairs.push([Math.abs(found[j] - truth[i]), i, j]);
+    }
+  }
+  pairs.sort((a, b) => a[0] - b[0]);
+  const byTruth = new Map<number, number>();
+  const usedFound = new Set<number>();
+  for (const [, i, j] of pairs) {
+    if (byTruth.has(i) || usedFound.has(j)) continue;
+    byTruth.set(i, j);
+    usedFound.add(j);
+  }
+  return byTruth;
+}
+
+function onsetsOf(strokes: TruthStroke[]): Onset[] {
+  const out: Onset[] = [];
+  for (const s of strokes) {
+    const last = out[out.length - 1];
+    if (last && s.time - last.time <= SAME_ONSET_SEC) last.strokes.push(s);
+    else out.push({ time: s.time, strokes: [s] });
+  }
+  return out;
+}
+
+function slice(audio: AudioData, fromSec: number, toSec: number): AudioData {
+  const rate = audio.sampleRate;
+  const from = Math.floor(fromSec * rate);
+  const to = Math.max(
+    from + 1,
+    Math.min(audio.length, Math.ceil(toSec * rate)),
+  );
+  const chans = Array.from({ length: audio.numberOfChannels }, (_, c) =>
+    audio.getChannelData(c).slice(from, to),
+  );
+  return makeAudioData(chans, rate);
+}
+
+/** Hits of every bar, analysed bar by bar at the true tempo, in loop time. */
+function barHits(audio: AudioData, bpm: number, bars: number): Hit[] {
+  const barSec = 240 / bpm;
+  const hits: Hit[] = [];
+  for (let b = 0; b < bars; b++) {
+    const bar = slice(audio, b * barSec, (b + 1) * barSec);
+    for (const h of analyseBar(bar, bpm).onsets)
+      hits.push({ ...h, time: h.time + b * barSec });
+  }
+  return hits;
+}
+
+class Count {
+  tp = 0;
+  truth = 0;
+  found = 0;
+  add(tp: number, truth: number, found: number) {
+    this.tp += tp;
+    this.truth += truth;
+    this.found += found;
+  }
+  get p() {
+    return this.found ? this.tp / this.found : 1;
+  }
+  get r() {
+    return this.truth ? this.tp / this.truth : 1;
+  }
+  get f() {
+    return this.p + this.r > 0 ? (2 * this.p * this.r) / (this.p + this.r) : 0;
+  }
+}
+
+class Ratio {
+  hit = 0;
+  all = 0;
+  add(ok: boolean) {
+    this.all++;
+    if (ok) this.hit++;
+  }
+  get value() {
+    return this.all ? this.hit / this.all : NaN;
+  }
+}
+
+const f2 = (x: number) => x.toFixed(2);
+
+function main() {
+  const index: TruthFile[] = JSON.parse(
+    readFileSync(join(DIR, "index.json"), "utf8"),
+  );
+  const files = index.filter((f) => !only || f.file.includes(only));
+  const on50 = new Count();
+  const on20 = new Count();
+  const voice = Object.fromEntries(
+    VOICES.map((v) => [v, new Count()]),
+  ) as Record<VoiceBand, Count>;
+  const special = Object.fromEntries(SPECIAL_TAGS.map((t) => [t, new Ratio()]));
+  const snareMid = new Ratio();
+  const tempoExact = new Ratio();
+  const tempoRelated = new Ratio();
+  const captureStart = new Ratio();
+  const captureBars: Record<string, number> = {};
+  const groups = new Map<string, Count>();
+  const group = (key: string) =>
+    groups.get(key) ?? groups.set(key, new Count()).get(key)!;
+
+  for (const file of files) {
+    const audio = readWav(new Uint8Array(readFileSync(join(DIR, file.file))));
+    if (!audio) throw new Error(`unreadable ${file.file}`);
+    if (file.kind === "capture") {
+      const loop = findLoopInCapture(audio, file.bpm);
+      const ok = !!loop && Math.abs(loop.startSec - file.downbeatSec) <= 0.03;
+      captureStart.add(ok);
+      const key = loop ? String(loop.bars) : "none";
+      captureBars[key] = (captureBars[key] ?? 0) + 1;
+      if (verbose) {
+        console.log(
+          `capture ${file.file}: true ${file.downbeatSec}s, found ${loop ? `${loop.startSec.toFixed(3)}s ${loop.bars} bars` : "none"}`,
+        );
+      }
+      continue;
+    }
+
+    const tempo = estimateTempo(audio);
+    const near = (t: number | null, target: number) =>
+      t !== null && Math.abs(t - target) <= 0.04 * target;
+    tempoExact.add(near(tempo, file.bpm));
+    tempoRelated.add(
+      [1, 2, 0.5, 3, 1 / 3].some((k) => near(tempo, file.bpm * k)),
+    );
+
+    const hits = barHits(audio, file.bpm, file.bars);
+    const hitTimes = hits.map((h) => h.time);
+    const onsets = onsetsOf(file.strokes);
+    const truthTimes = onsets.map((o) => o.time);
+    const m50 = matchTimes(truthTimes, hitTimes, 0.05);
+    const m20 = matchTimes(truthTimes, hitTimes, 0.02);
+    on50.add(m50.size, onsets.length, hits.length);
+    on20.add(m20.size, onsets.length, hits.length);
+    for (const key of [
+      `kit ${file.kit}`,
+      `rate ${file.rate}`,
+      `level ${file.level}`,
+      `pattern ${file.pattern}`,
+    ]) {
+      group(key).add(m50.size, onsets.length, hits.length);
+    }
+
+    for (const v of VOICES) {
+      const truthV = onsets
+        .filter((o) => o.strokes.some((s) => s.voice === v))
+        .map((o) => o.time);
+      const foundV = hits
+        .filter((h) => h.voices.includes(v))
+        .map((h) => h.time);
+      voice[v].add(
+        matchTimes(truthV, foundV, 0.05).size,
+        truthV.length,
+        foundV.length,
+      );
+    }
+
+    onsets.forEach((o, i) => {
+      const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
+      for (const s of o.strokes) {
+        if (special[s.tag]) special[s.tag].add(!!found);
+        if (s.snareOnly) snareMid.add(!!found && found.voices.includes("mid"));
+      }
+    });
+    if (verbose) {
+      console.log(
+        `${file.file}: tempo ${tempo} (true ${file.bpm}), onsets ${m50.size}/${onsets.length} found ${hits.length}`,
+      );
+    }
+  }
+
+  for (const [key, c] of [...groups].sort()) {
+    console.log(`${key.padEnd(24)} P ${f2(c.p)} R ${f2(c.r)} F ${f2(c.f)}`);
+  }
+  console.log(`capture bars: ${JSON.stringify(captureBars)}`);
+  const loops = files.filter((f) => f.kind === "loop").length;
+  console.log(
+    [
+      `loops ${loops}`,
+      `onset P/R/F@50 ${f2(on50.p)}/${f2(on50.r)}/${f2(on50.f)}`,
+      `F@20 ${f2(on20.f)}`,
+      `voiceF low/mid/high ${VOICES.map((v) => f2(voice[v].f)).join("/")}`,
+      `recall ghost/flam/roll32 ${SPECIAL_TAGS.map((t) => f2(special[t].value)).join("/")}`,
+      `snare-only mid ${f2(snareMid.value)}`,
+      `tempo 4% ${f2(tempoExact.value)} related ${f2(tempoRelated.value)}`,
+      `capture start ${captureStart.hit}/${captureStart.all}`,
+    ].join(" | "),
+  );
+}
+
+main();
