@@ -138,6 +138,25 @@ export function onNative(eventId: string, handler: (record: unknown) => void): (
   return () => backend.removeEventListener?.(token);
 }
 
+/**
+ * `zkFileDrag`: a drag of files from outside over the plugin window. The native window takes
+ * such drags (the web view never sees them) and tells each step; on "drop" `names` lists the
+ * dropped files' names, whose bytes the page then fetches with "dragPaths" and "readSample".
+ */
+export interface FileDragRecord {
+  readonly phase: "enter" | "move" | "leave" | "drop";
+  readonly names: readonly string[];
+}
+
+/** The record of a `zkFileDrag` event, or null when it is not one. */
+export function readFileDrag(record: unknown): FileDragRecord | null {
+  if (typeof record !== "object" || record === null) return null;
+  const { phase, names } = record as { phase?: unknown; names?: unknown };
+  if (phase !== "enter" && phase !== "move" && phase !== "leave" && phase !== "drop") return null;
+  const list = Array.isArray(names) ? names.filter((n): n is string => typeof n === "string") : [];
+  return { phase, names: list };
+}
+
 /** Raised with the whole `zkStretchResult` record as detail. */
 export const STRETCH_RESULT_EVENT = "tamberlo-stretch-result";
 
