@@ -33,7 +33,7 @@ export function KorvexOverlay({ onClose, onTake }: KorvexOverlayProps) {
   const releases = browser.releases.value;
 
   return (
-    <div class="fp-module korvex" aria-label="The Korvex library">
+    <div class="fp-module korvex" role="region" aria-label="The Korvex library">
       <header class="korvex__head">
         {pack ? (
           <div class="korvex__trail">
