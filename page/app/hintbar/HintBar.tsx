@@ -15,8 +15,8 @@ export function HintBar({ controller, chrome }: { controller: ScreenController; 
   const line = statusLine({
     error: store.error.value,
     silentHint: chrome.silentHint,
-    describeMessage: null,
-    describeProgress: null,
+    describeMessage: controller.library.describe.message.value,
+    describeProgress: controller.library.describe.progressText(),
     levelText: null,
     overlayShown: chrome.overlay != null,
     shellHint: chrome.shellHint,

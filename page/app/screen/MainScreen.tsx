@@ -50,6 +50,11 @@ export function MainScreen(props: MainScreenProps) {
     if (props.source) void controller.loadSource(props.source);
   }, [controller, props.source]);
 
+  useEffect(() => {
+    controller.exports.listen(props.onExport);
+    return () => controller.exports.listen(null);
+  }, [controller, props.onExport]);
+
   useSpaceKey(controller);
   useFileDrop(controller);
 

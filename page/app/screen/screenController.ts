@@ -26,6 +26,8 @@ import { needsStretch, stretchLoop } from "../../engine/stretch/stretchLoop.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
 import type { AudioPlatform } from "../../engine/platform/audioPlatform.ts";
 import { juceBackend, nativePreview, requestNativeStretch } from "../bridge/bridge.ts";
+import { ExportController } from "../export/exportController.ts";
+import { LibraryController } from "../library/libraryController.ts";
 import { readStoredFlag, STORAGE_KEYS, writeStoredFlag } from "../shell/storage.ts";
 import { nativeOutput } from "../transport/nativeOutput.ts";
 import { pageAudioOutput } from "../transport/pageAudioOutput.ts";
@@ -51,6 +53,10 @@ export class ScreenController {
     },
     () => this.store.hostPlaying.peek(),
   );
+  /** The fill browser: pages, stars, describe-a-fill and the described render. */
+  readonly library = new LibraryController(this.store);
+  /** Export settings, the current export and Save. */
+  readonly exports = new ExportController(this.store);
   private readonly loader: LoopLoader;
   private buildRun = 0;
   private cleanups: (() => void)[] = [];
@@ -87,6 +93,8 @@ export class ScreenController {
       }),
       effect(() => this.redecodeOnRateChange()),
       effect(() => this.followPlayhead()),
+      ...this.library.start(),
+      ...this.exports.start(),
     );
     const started = () => transport.started();
     const ended = () => transport.shotEnded();
@@ -275,17 +283,29 @@ export class ScreenController {
     }, 0);
   }
 
+  /** Selects a built-in fill once it is built, and a described fill at any time. */
   selectFill(id: string): void {
-    if (this.store.readyIds.peek().has(id)) this.store.selectedId.value = id;
+    const { store } = this;
+    const { session, saved } = store.library;
+    const described =
+      session.peek().some((fill) => fill.id === id) || saved.peek().some((fill) => fill.id === id);
+    if (described || store.readyIds.peek().has(id)) store.selectedId.value = id;
   }
 
   hoverFill(id: string | null): void {
     this.store.hoveredId.value = id;
   }
 
-  /** Plays only that fill's last pass, from the fill's start. */
+  /**
+   * Plays only that fill's last pass, from the fill's start: a built-in fill once built, a
+   * described fill once it is selected and its render has finished.
+   */
   auditionFill(id: string): void {
-    const fill = this.store.built.peek().find((built) => built.id === id);
+    const { store } = this;
+    const described = store.library.describedRender.peek();
+    const fill =
+      store.built.peek().find((built) => built.id === id) ??
+      (described?.id === id && store.selectedId.peek() === id ? described : undefined);
     if (!fill) return;
     this.transport.playAlone({ id, final: fill.final, fillStartSec: fill.phrase.fillStart });
   }
