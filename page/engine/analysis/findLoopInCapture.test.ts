@@ -5,8 +5,11 @@ import { syntheticLoop } from "../testing/syntheticLoop.ts";
 
 const RATE = 48000;
 
-/** A take: `leadSec` of silence, then `bars` bars of a groove with a two-bar pattern. */
-function take(bars: number, leadSec: number) {
+/**
+ * A take: `leadSec` of silence, then `bars` bars of a groove with a two-bar pattern, then
+ * `tailSec` of silence (a negative tail cuts the groove off).
+ */
+function take(bars: number, leadSec: number, tailSec = 0.5) {
   const groove = syntheticLoop({
     bpm: 100,
     bars,
@@ -14,8 +17,8 @@ function take(bars: number, leadSec: number) {
     pattern: { low: [0, 7, 10], mid: [4, 12], high: [0, 2, 4, 6, 8, 10, 12, 14] },
   }).audio.getChannelData(0);
   const lead = Math.round(leadSec * RATE);
-  const out = new Float32Array(lead + groove.length + RATE / 2);
-  out.set(groove, lead);
+  const out = new Float32Array(lead + groove.length + Math.round(tailSec * RATE));
+  out.set(groove.subarray(0, out.length - lead), lead);
   return makeAudioData([out], RATE);
 }
 
@@ -28,6 +31,13 @@ describe("findLoopInCapture", () => {
     expect(window.score).toBeGreaterThan(0.35);
     const steps = (window.startSec + 0.005 - 0.3) / 0.15;
     expect(Math.abs(steps - Math.round(steps))).toBeLessThan(0.1);
+  });
+
+  test("of starts that repeat as well, the loop's first downbeat after the silence wins", () => {
+    for (const leadSec of [0.2, 0.7, 1.3]) {
+      const startSec = findLoopInCapture(take(9, leadSec, -1.1), 100)?.startSec ?? -1;
+      expect(Math.abs(startSec - leadSec)).toBeLessThan(0.03);
+    }
   });
 
   test("a take of exactly two bars is scored by its bar-shift and half comparisons", () => {

@@ -2,7 +2,7 @@
  * Finding a clean loop of 8, 4 or 2 bars inside a capture: candidate starts on strong hits,
  * scored by how well the onset-strength curve repeats one loop later (or, when the take is too
  * short for that, one bar later and half a loop later). Longer loops win while they score
- * within 0.07 of the best.
+ * within 0.07 of the best; of the starts that repeat about as well, the earliest wins.
  */
 import type { AudioData } from "../core/audioData.ts";
 import { barLengthSec } from "./bars.ts";
@@ -21,6 +21,12 @@ export interface LoopWindow {
 const MAX_STARTS = 24;
 const PREFERENCE_MARGIN = 0.07;
 const LEAST_SCORE = 0.35;
+/**
+ * Starts of one bar count scoring within this of its best repeat about equally well (a groove
+ * repeats from any of its beats); the earliest of them is taken, since a take that starts after
+ * silence starts on the loop's first downbeat.
+ */
+const SAME_SCORE_MARGIN = 0.05;
 
 export function findLoopInCapture(
   capture: AudioData,
@@ -65,7 +71,12 @@ export function findLoopInCapture(
     const ofCount = candidates.filter((c) => c.bars === bars);
     if (ofCount.length === 0) continue;
     const top = ofCount.reduce((b, c) => (c.score > b.score ? c : b));
-    if (top.score >= best.score - PREFERENCE_MARGIN && top.score > LEAST_SCORE) return top;
+    if (top.score >= best.score - PREFERENCE_MARGIN && top.score > LEAST_SCORE) {
+      const earliest = ofCount
+        .filter((c) => c.score >= top.score - SAME_SCORE_MARGIN)
+        .reduce((b, c) => (c.startSec < b.startSec ? c : b));
+      return earliest;
+    }
   }
   return null;
 }
