@@ -17,7 +17,7 @@ export function HintBar({ controller, chrome }: { controller: ScreenController; 
     silentHint: chrome.silentHint,
     describeMessage: controller.library.describe.message.value,
     describeProgress: controller.library.describe.progressText(),
-    levelText: null,
+    levelText: controller.output.statusText.value,
     overlayShown: chrome.overlay != null,
     shellHint: chrome.shellHint,
     loading: store.loading.value,

@@ -137,6 +137,28 @@ describe("playback", () => {
   });
 });
 
+describe("the export gain", () => {
+  test("follows the lane once a recording or a stroke has ended, not every frame of it", () => {
+    const { level } = setup();
+    level.beginStroke({ slot: 0, value: 0.36 });
+    level.continueStroke({ slot: 127, value: 0.36 });
+    expect(level.exportGain.value).toBeNull();
+    level.endStroke();
+    expect(level.exportGain.value!(2)).toBeCloseTo(0.1, 9);
+    level.toggleRec();
+    level.grab();
+    level.setPosition(UNITY_POSITION);
+    level.frame(0.5, true);
+    const during = level.exportGain.value;
+    expect(during!(2)).toBeCloseTo(0.1, 9);
+    level.release();
+    level.frame(0.51, true);
+    expect(level.exportGain.value!((64.5 / 128) * 4)).toBeCloseTo(1, 9); // slot 64's centre
+    level.clear();
+    expect(level.exportGain.value).toBeNull();
+  });
+});
+
 describe("drawing and texts", () => {
   test("a stroke starts from the shown value and turns Read on", () => {
     const { level } = setup();

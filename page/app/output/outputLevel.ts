@@ -71,11 +71,17 @@ export class OutputLevel {
   /**
    * The exports' gain as a function of phrase seconds while the lane plays, else null: the
    * fader gain of the lane's value at t ÷ the phrase length. The plain fader never exports.
+   * While the lane is being written or drawn it changes every frame; the exports (whole files
+   * rebuilt and encoded) take it when the recording or the stroke ends, and until then keep
+   * the previous one.
    */
   readonly exportGain = computed<GainAtTime | null>(() => {
+    if (this.writing.value || this.stroking.value) return this.settledGain;
     const lane = this.lane.value;
     const totalSec = this.totalSec.value;
-    return lane && this.read.value && totalSec > 0 ? laneGainFunction(lane, totalSec) : null;
+    this.settledGain =
+      lane && this.read.value && totalSec > 0 ? laneGainFunction(lane, totalSec) : null;
+    return this.settledGain;
   });
   /** How much taller a waveform column at a phrase fraction is drawn while the lane plays. */
   readonly columnGain = computed<((fraction: number) => number) | null>(() => {
@@ -90,6 +96,10 @@ export class OutputLevel {
   private recordedSlot: number | null = null;
   /** The last point of the stroke being drawn. */
   private drawnPoint: LanePoint | null = null;
+  /** A stroke is under way. */
+  private readonly stroking = signal(false);
+  /** The export gain as it was when the lane last settled. */
+  private settledGain: GainAtTime | null = null;
 
   /**
    * `running` tells whether the phrase audition runs; `totalSec` is the current phrase's
@@ -153,8 +163,10 @@ export class OutputLevel {
 
   /** Removes the lane; nothing else does. */
   clear(): void {
-    this.lane.value = null;
-    this.drawnPoint = null;
+    batch(() => {
+      this.lane.value = null;
+      this.endStroke();
+    });
   }
 
   // ---- Drawing ----
@@ -164,6 +176,7 @@ export class OutputLevel {
     const lane = startDrawing(this.lane.peek(), this.shown.peek(), point);
     this.drawnPoint = point;
     batch(() => {
+      this.stroking.value = true;
       this.lane.value = lane;
       this.read.value = true;
     });
@@ -179,6 +192,7 @@ export class OutputLevel {
 
   endStroke(): void {
     this.drawnPoint = null;
+    this.stroking.value = false;
   }
 
   // ---- Once per animation frame ----

@@ -11,6 +11,9 @@ import { useSignalEffect } from "@preact/signals";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import type { WaveSummary } from "../../engine/render/fillTypes.ts";
+import { LaneKeys } from "../automation/LaneKeys.tsx";
+import { LaneOverlay } from "../automation/LaneOverlay.tsx";
+import type { OutputLevel } from "../output/outputLevel.ts";
 import type { ScreenController } from "../screen/screenController.ts";
 import { drawPhrase } from "./drawPhrase.ts";
 import { fillFraction, fillHitMarks, passDividers, rulerCells } from "./phraseGeometry.ts";
@@ -56,14 +59,20 @@ export function PhraseView({ controller }: { controller: ScreenController }) {
       data-tour="phrase"
       role="group"
       aria-label="Phrase"
-      draggable={phrase !== null}
+      draggable={phrase !== null && !controller.output.draw.value}
       onDragStart={refuseDrag}
       onClick={seek}
       style={{ "--fill": style.color }}
     >
       <div class="phrase-view__fill" style={{ left: `${fillFrom * 100}%` }} />
       {wave ? (
-        <WaveCanvas wave={wave} fillFrom={fillFrom} dividers={dividers} hits={hits} />
+        <WaveCanvas
+          wave={wave}
+          fillFrom={fillFrom}
+          dividers={dividers}
+          hits={hits}
+          level={controller.output}
+        />
       ) : (
         <div class="phrase-view__message">{message}</div>
       )}
@@ -75,6 +84,12 @@ export function PhraseView({ controller }: { controller: ScreenController }) {
       >
         ★ Bar {lastPass} — {style.label}
       </span>
+      <LaneOverlay level={controller.output} />
+      <LaneKeys
+        level={controller.output}
+        transport={controller.transport}
+        firstPassEnd={1 / lastPass}
+      />
       <button
         type="button"
         class="fp-key phrase-view__drop"
@@ -113,10 +128,13 @@ interface WaveCanvasProps {
   fillFrom: number;
   dividers: readonly number[];
   hits: ReturnType<typeof fillHitMarks>;
+  /** While its lane plays, each column is drawn taller by the lane's gain at its centre. */
+  level: OutputLevel;
 }
 
 /** The waveform, drawn when its inputs change and when the page zoom changes. */
-function WaveCanvas({ wave, fillFrom, dividers, hits }: WaveCanvasProps) {
+function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) {
+  const columnGain = level.columnGain.value;
   const canvas = useRef<HTMLCanvasElement>(null);
   const [zoomTick, setZoomTick] = useState(0);
 
@@ -147,8 +165,10 @@ function WaveCanvas({ wave, fillFrom, dividers, hits }: WaveCanvasProps) {
     );
     const divider =
       getComputedStyle(element).getPropertyValue("--divider").trim() || "rgba(255,255,255,0.12)";
-    drawPhrase(ctx, width, height, { wave, fillFrom, dividers, hits }, divider);
-  }, [wave, fillFrom, dividers, hits, zoomTick]);
+    const columns = wave.peaks.length;
+    const levelAt = columnGain ? (c: number) => columnGain((c + 0.5) / columns) : undefined;
+    drawPhrase(ctx, width, height, { wave, fillFrom, dividers, hits, levelAt }, divider);
+  }, [wave, fillFrom, dividers, hits, zoomTick, columnGain]);
 
   return <canvas ref={canvas} class="phrase-view__wave" aria-hidden="true" />;
 }

@@ -14,6 +14,7 @@ import { HintBar } from "../hintbar/HintBar.tsx";
 import { FillGrid } from "../library/FillGrid.tsx";
 import { LibraryColumn } from "../library/LibraryColumn.tsx";
 import { LedMeter } from "../output/LedMeter.tsx";
+import { OutputSection } from "../output/OutputSection.tsx";
 import { DropOverlay } from "../overlays/DropOverlay.tsx";
 import { PhraseView } from "../phrase/PhraseView.tsx";
 import { TopBar } from "../topbar/TopBar.tsx";
@@ -67,7 +68,7 @@ export function MainScreen(props: MainScreenProps) {
           <PreviewColumn controller={controller} />
           <div class="main-screen__centre">
             <PhraseView controller={controller} />
-            <LedMeter />
+            <LedMeter loop={controller.meters} />
           </div>
           <TempoColumn controller={controller} />
         </section>
@@ -78,7 +79,10 @@ export function MainScreen(props: MainScreenProps) {
             <FillGrid controller={controller} />
           </div>
           <div class="main-screen__divider" />
-          <ExportColumn controller={controller} />
+          <ExportColumn
+            controller={controller}
+            output={<OutputSection controller={controller} />}
+          />
         </section>
         {chrome.overlay ? <div class="main-screen__overlay">{chrome.overlay}</div> : null}
       </div>

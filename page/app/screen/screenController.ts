@@ -4,7 +4,7 @@
  * voice loaded with the current phrase). One controller per mounted screen; `start` installs the
  * reactions and window listeners, `dispose` removes them and stops every audition.
  */
-import { batch, effect } from "@preact/signals";
+import { batch, computed, effect } from "@preact/signals";
 import { chooseAudioFile } from "../../engine/intake/acceptFiles.ts";
 import { LoopLoader, type LoadOutcome } from "../../engine/intake/loopLoader.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
@@ -28,6 +28,8 @@ import type { AudioPlatform } from "../../engine/platform/audioPlatform.ts";
 import { juceBackend, nativePreview, requestNativeStretch } from "../bridge/bridge.ts";
 import { ExportController } from "../export/exportController.ts";
 import { LibraryController } from "../library/libraryController.ts";
+import { MeterLoop } from "../output/meterLoop.ts";
+import { OutputLevel } from "../output/outputLevel.ts";
 import { readStoredFlag, STORAGE_KEYS, writeStoredFlag } from "../shell/storage.ts";
 import { nativeOutput } from "../transport/nativeOutput.ts";
 import { pageAudioOutput } from "../transport/pageAudioOutput.ts";
@@ -53,6 +55,27 @@ export class ScreenController {
     },
     () => this.store.hostPlaying.peek(),
   );
+  /** The output fader, the level lane and the gain in force. */
+  readonly output = new OutputLevel(
+    this.transport.running,
+    computed(() => this.store.phrase.value?.totalSec ?? 0),
+  );
+  /** The per-frame loop: playhead, lane recording and playback, gain, meters. */
+  readonly meters = new MeterLoop({
+    transport: this.transport,
+    phrase: this.store.phrase,
+    fillPlan: (id) => {
+      const { built, selectedBuilt } = this.store;
+      const fill = built.peek().find((f) => f.id === id) ?? selectedBuilt.peek();
+      return fill?.id === id ? fill.phrase : null;
+    },
+    level: this.output,
+    applyGain: (gain) => {
+      const preview = nativePreview();
+      if (preview) preview.gain({ gain });
+      else this.pageOutput.setGain(gain);
+    },
+  });
   /** The fill browser: pages, stars, describe-a-fill and the described render. */
   readonly library = new LibraryController(this.store);
   /** Export settings, the current export and Save. */
@@ -92,7 +115,10 @@ export class ScreenController {
         transport.setPhrase(phrase && { audio: phrase.audio, totalSec: phrase.totalSec });
       }),
       effect(() => this.redecodeOnRateChange()),
-      effect(() => this.followPlayhead()),
+      // Exports are shaped by the level lane while it plays.
+      effect(() => {
+        store.levelGain.value = this.output.exportGain.value;
+      }),
       ...this.library.start(),
       ...this.exports.start(),
     );
@@ -105,6 +131,9 @@ export class ScreenController {
       window.removeEventListener(PREVIEW_ENDED_EVENT, ended);
     });
     nativePreview()?.duck({ on: store.duck.peek() });
+    // Moves the playhead too, once per animation frame.
+    this.meters.start();
+    this.cleanups.push(() => this.meters.stop());
   }
 
   dispose(): void {
@@ -329,17 +358,5 @@ export class ScreenController {
     this.store.duck.value = on;
     writeStoredFlag(STORAGE_KEYS.duck, on);
     nativePreview()?.duck({ on });
-  }
-
-  /** While running, the playhead follows the output's clock once per animation frame. */
-  private followPlayhead(): (() => void) | void {
-    if (!this.transport.running.value) return;
-    let frame = 0;
-    const step = () => {
-      this.transport.tick();
-      frame = requestAnimationFrame(step);
-    };
-    frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
   }
 }

@@ -1,0 +1,104 @@
+/**
+ * The level lane over the phrase view's waveform area, and drawing it with the pointer. The
+ * lane is drawn on its own canvas whenever it, Read or writing change (and on resize or a theme
+ * change), and shown while a lane exists, Rec is armed or Draw is on. In Draw mode the overlay
+ * takes the pointer over the whole view: a press starts a stroke, moves continue it, and clicks
+ * never reach the view (no seeking, no dragging); the pointer is a crosshair.
+ */
+import { useSignalEffect } from "@preact/signals";
+import { useEffect, useRef, useState } from "preact/hooks";
+import type { OutputLevel } from "../output/outputLevel.ts";
+import { drawLane } from "./drawLane.ts";
+import { lanePoint } from "./levelLane.ts";
+import "./LaneOverlay.css";
+
+export function LaneOverlay({ level }: { level: OutputLevel }) {
+  const host = useRef<HTMLDivElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const stroke = useRef<number | null>(null);
+  const [layoutTick, setLayoutTick] = useState(0);
+  const draw = level.draw.value;
+
+  useEffect(() => {
+    const relayout = () => setLayoutTick((tick) => tick + 1);
+    window.addEventListener("resize", relayout);
+    // The readout colour follows the theme.
+    const themes = new MutationObserver(relayout);
+    themes.observe(document.documentElement, { attributeFilter: ["data-theme"] });
+    return () => {
+      window.removeEventListener("resize", relayout);
+      themes.disconnect();
+    };
+  }, []);
+
+  useSignalEffect(() => {
+    void layoutTick;
+    const shown = level.laneShown.value;
+    const lane = level.lane.value;
+    const writing = level.writing.value;
+    const read = level.read.value;
+    const element = canvas.current;
+    if (!element) return;
+    element.style.display = shown ? "block" : "none";
+    const ctx = element.getContext("2d");
+    if (!shown || !ctx) return;
+    const width = element.clientWidth;
+    const height = element.clientHeight;
+    const uiScale =
+      Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-scale")) || 1;
+    const scale = (window.devicePixelRatio || 1) * uiScale;
+    const pixelWidth = Math.max(1, Math.round(width * scale));
+    const pixelHeight = Math.max(1, Math.round(height * scale));
+    if (element.width !== pixelWidth) element.width = pixelWidth;
+    if (element.height !== pixelHeight) element.height = pixelHeight;
+    ctx.setTransform(
+      pixelWidth / Math.max(1, width),
+      0,
+      0,
+      pixelHeight / Math.max(1, height),
+      0,
+      0,
+    );
+    const colour = host.current ? getComputedStyle(host.current).color : "#f0c46a";
+    drawLane(ctx, width, height, { lane, writing, read, colour });
+  });
+
+  const pointAt = (event: PointerEvent) => {
+    const box = canvas.current!.getBoundingClientRect();
+    return lanePoint(event.clientX, event.clientY, box);
+  };
+
+  const onPointerDown = (event: PointerEvent) => {
+    if (event.button !== 0 || !canvas.current) return;
+    event.preventDefault();
+    event.stopPropagation();
+    (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
+    stroke.current = event.pointerId;
+    level.beginStroke(pointAt(event));
+  };
+  const onPointerMove = (event: PointerEvent) => {
+    if (stroke.current === event.pointerId) level.continueStroke(pointAt(event));
+  };
+  const endStroke = () => {
+    if (stroke.current === null) return;
+    stroke.current = null;
+    level.endStroke();
+  };
+
+  return (
+    <div
+      ref={host}
+      class="lane-overlay"
+      data-draw={draw}
+      onPointerDown={draw ? onPointerDown : undefined}
+      onPointerMove={draw ? onPointerMove : undefined}
+      onPointerUp={endStroke}
+      onPointerCancel={endStroke}
+      onLostPointerCapture={endStroke}
+      onClick={draw ? (event) => event.stopPropagation() : undefined}
+      onDragStart={(event) => event.preventDefault()}
+    >
+      <canvas ref={canvas} class="lane-overlay__canvas" aria-hidden="true" />
+    </div>
+  );
+}

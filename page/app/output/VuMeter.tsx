@@ -1,0 +1,197 @@
+/**
+ * One VU face ("L" or "R"): the warm scale with its arcs, ticks and labels, the needle, the
+ * lamp glow and the peak lamp, as an SVG drawing that keeps its 300:196 shape. The face is
+ * rendered once; each animation frame the meter loop's needle position is written straight to
+ * the needle's transform, the glow's opacity and the lamp's state, and only when they change.
+ */
+import { useEffect, useId, useRef } from "preact/hooks";
+import { needleAngle } from "./meterBallistics.ts";
+import type { MeterLoop } from "./meterLoop.ts";
+import {
+  coolArc,
+  FACE_HEIGHT,
+  FACE_WIDTH,
+  hotArc,
+  majorLabels,
+  majorTicks,
+  minorTicks,
+  percentLabels,
+  PIVOT_X,
+  PIVOT_Y,
+  type Tick,
+} from "./vuFace.ts";
+import "./VuMeter.css";
+
+const DARK = "#2a2015";
+const RED = "#c03a22";
+/** The needle is redrawn when its angle moves by more than this, degrees. */
+const ANGLE_EPSILON = 0.03;
+
+export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) {
+  const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
+  const needle = useRef<SVGGElement>(null);
+  const glow = useRef<SVGEllipseElement>(null);
+  const lamp = useRef<SVGGElement>(null);
+
+  useEffect(() => {
+    let angle = NaN;
+    let glowOpacity = NaN;
+    let lampOn: boolean | null = null;
+    const draw = () => {
+      const meter = loop.vu[channel];
+      const shown = meter.shown;
+      const nextAngle = needleAngle(shown);
+      if (!(Math.abs(nextAngle - angle) <= ANGLE_EPSILON)) {
+        angle = nextAngle;
+        needle.current?.setAttribute(
+          "transform",
+          `rotate(${angle.toFixed(2)} ${PIVOT_X} ${PIVOT_Y})`,
+        );
+      }
+      const nextGlow = Math.min(1, 0.75 + 0.45 * shown);
+      if (!(Math.abs(nextGlow - glowOpacity) <= 0.005)) {
+        glowOpacity = nextGlow;
+        glow.current?.setAttribute("opacity", nextGlow.toFixed(3));
+      }
+      const on = meter.lampOn(loop.nowMs);
+      if (on !== lampOn) {
+        lampOn = on;
+        lamp.current?.setAttribute("data-on", String(on));
+      }
+    };
+    draw();
+    return loop.onFrame(draw);
+  }, [loop, channel]);
+
+  const face = `zkvu-face-${id}`;
+  const glowFill = `zkvu-glow-${id}`;
+  const glass = `zkvu-glass-${id}`;
+  const blur = `zkvu-blur-${id}`;
+  return (
+    <div class="zkvu-bezel">
+      <svg
+        class="zkvu-face"
+        viewBox={`0 0 ${FACE_WIDTH} ${FACE_HEIGHT}`}
+        preserveAspectRatio="xMidYMid meet"
+        aria-hidden="true"
+      >
+        <defs>
+          <radialGradient id={face} cx="50%" cy="100%" r="100%">
+            <stop offset="0" stop-color="#ffa93c" />
+            <stop offset="0.38" stop-color="#f3c076" />
+            <stop offset="0.72" stop-color="#d29a52" />
+            <stop offset="1" stop-color="#9c7238" />
+          </radialGradient>
+          <radialGradient id={glowFill} cx="50%" cy="100%" r="60%">
+            <stop offset="0" stop-color="#fff1c4" stop-opacity="0.55" />
+            <stop offset="0.55" stop-color="#ffb347" stop-opacity="0.18" />
+            <stop offset="1" stop-color="#ffb347" stop-opacity="0" />
+          </radialGradient>
+          <linearGradient id={glass} x1="0" y1="0" x2="0" y2="1">
+            <stop offset="0" stop-color="#ffffff" stop-opacity="0.34" />
+            <stop offset="1" stop-color="#ffffff" stop-opacity="0" />
+          </linearGradient>
+          <filter id={blur} x="-100%" y="-100%" width="300%" height="300%">
+            <feGaussianBlur stdDeviation="4" />
+          </filter>
+        </defs>
+        <rect width={FACE_WIDTH} height={FACE_HEIGHT} fill={`url(#${face})`} />
+        <ellipse
+          ref={glow}
+          class="zkvu-glow"
+          cx={PIVOT_X}
+          cy={FACE_HEIGHT}
+          rx="170"
+          ry="150"
+          fill={`url(#${glowFill})`}
+          opacity="0.75"
+        />
+        <path d={coolArc} fill="none" stroke={DARK} stroke-width="2.2" />
+        <path d={hotArc} fill="none" stroke={RED} stroke-width="5" />
+        {majorTicks.map((tick, i) => (
+          <TickLine key={`M${i}`} tick={tick} />
+        ))}
+        <g opacity="0.75">
+          {minorTicks.map((tick, i) => (
+            <TickLine key={`m${i}`} tick={tick} />
+          ))}
+        </g>
+        <g class="zkvu-labels">
+          {majorLabels.map((label) => (
+            <text
+              key={label.text}
+              x={label.at.x.toFixed(2)}
+              y={label.at.y.toFixed(2)}
+              fill={label.hot ? RED : DARK}
+            >
+              {label.text}
+            </text>
+          ))}
+        </g>
+        <g class="zkvu-percent">
+          {percentLabels.map((label) => (
+            <text key={label.text} x={label.at.x.toFixed(2)} y={label.at.y.toFixed(2)}>
+              {label.text}
+            </text>
+          ))}
+        </g>
+        <text class="zkvu-title" x="150" y="118">
+          VU
+        </text>
+        <text class="zkvu-maker" x="150" y="136">
+          HOLLOWMERE
+        </text>
+        <text class="zkvu-sign" x="24" y="150" fill={DARK}>
+          −
+        </text>
+        <text class="zkvu-sign" x="268" y="150" fill={RED}>
+          +
+        </text>
+        <text class="zkvu-channel" x="26" y="182">
+          {channel === 0 ? "L" : "R"}
+        </text>
+        <g ref={lamp} class="zkvu-lamp" data-on="false">
+          <circle class="zkvu-lamp-glow" cx="276" cy="22" r="9" filter={`url(#${blur})`} />
+          <circle class="zkvu-lamp-core" cx="276" cy="22" r="5" />
+        </g>
+        <g ref={needle} transform={`rotate(-52 ${PIVOT_X} ${PIVOT_Y})`}>
+          <line
+            x1={PIVOT_X + 2.5}
+            y1="179"
+            x2={PIVOT_X + 2.5}
+            y2="62"
+            stroke="#000"
+            stroke-opacity="0.16"
+            stroke-width="2.6"
+            stroke-linecap="round"
+          />
+          <line
+            x1={PIVOT_X}
+            y1="178"
+            x2={PIVOT_X}
+            y2="60"
+            stroke="#1a1207"
+            stroke-width="2.1"
+            stroke-linecap="round"
+          />
+        </g>
+        <path d="M98 196 C102 176 124 168 150 168 C176 168 198 176 202 196 Z" fill="#0d0a07" />
+        <circle cx={PIVOT_X} cy="190" r="17" fill="#000" />
+        <rect width={FACE_WIDTH} height={FACE_HEIGHT * 0.48} fill={`url(#${glass})`} />
+      </svg>
+    </div>
+  );
+}
+
+function TickLine({ tick }: { tick: Tick }) {
+  return (
+    <line
+      x1={tick.from.x.toFixed(2)}
+      y1={tick.from.y.toFixed(2)}
+      x2={tick.to.x.toFixed(2)}
+      y2={tick.to.y.toFixed(2)}
+      stroke={tick.hot ? RED : DARK}
+      stroke-width={tick.width}
+    />
+  );
+}
