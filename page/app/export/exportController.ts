@@ -17,6 +17,12 @@ import { saveExportSettings, type ExportSettings } from "./exportSettings.ts";
 export const SAVED_SHOWN_MS = 2500;
 /** How long a browser download's temporary address lives. */
 const OBJECT_URL_LIFETIME_MS = 1000;
+/**
+ * Rebuilds follow each other at least this far apart. A single change is rebuilt at once; a run
+ * of changes (the level lane being drawn, a setting scrolled through) is rebuilt at this pace and
+ * once more after the last change, so the page keeps up with the pointer.
+ */
+export const REBUILD_SPACING_MS = 100;
 
 export type ExportListener = (file: ExportFile | null) => void;
 
@@ -58,6 +64,7 @@ export class ExportController {
   private current: ExportFile | null = null;
   private listener: ExportListener | null = null;
   private pending: ReturnType<typeof setTimeout> | undefined;
+  private lastBuildAt = -Infinity;
   private savedTimer: ReturnType<typeof setTimeout> | undefined;
   /** Whether the last export handed over was none (so "none" is not handed over twice). */
   private reportedNone = false;
@@ -125,7 +132,8 @@ export class ExportController {
 
   /**
    * Reads everything an export is made from, so that any change schedules one rebuild; the
-   * rebuild runs in its own task, after the views and the preview voice have their new phrase.
+   * rebuild runs in its own task, after the views and the preview voice have their new phrase,
+   * and no sooner than `REBUILD_SPACING_MS` after the last one.
    */
   private watchInputs(): void {
     const { store } = this;
@@ -136,15 +144,17 @@ export class ExportController {
     void store.selectedStyle.value;
     void store.levelGain.value;
     clearTimeout(this.pending);
+    const wait = Math.max(0, this.lastBuildAt + REBUILD_SPACING_MS - performance.now());
     this.pending = setTimeout(() => {
       this.rebuild();
       this.report();
-    }, 0);
+    }, wait);
   }
 
   private rebuild(): void {
     clearTimeout(this.pending);
     this.pending = undefined;
+    this.lastBuildAt = performance.now();
     const { store } = this;
     const phrase = store.phrase.peek();
     const analysis = store.analysis.peek();
