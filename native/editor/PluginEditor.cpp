@@ -4,6 +4,7 @@
 #include "MidiInputSync.h"
 #include "StatePush.h"
 #include "audio/PluginProcessor.h"
+#include "bridge/WavBridgeCodec.h"
 #include "export/FileDrag.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -45,13 +46,61 @@ SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChoos
     desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
-    { return tamberlo::startFileDrag (file, source, std::move (ended)); };
+    {
+        return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (file.getFullPathName()),
+                                                                           false, &source, std::move (ended));
+    };
     desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     desktop.music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     desktop.temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     return desktop;
 }
+
+/// Test runs only: TAMBERLO_PAGE_QUERY (letters, digits and "=&_.-") is appended to the page's
+/// address, e.g. "theme=aurora&tour=0"; anything else is ignored.
+juce::String pageAddress()
+{
+    const auto root = SablewickWebView::getResourceProviderRoot();
+    const auto query = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_PAGE_QUERY", {});
+    if (query.isEmpty() || ! query.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789=&_.-"))
+        return root;
+    return root + "plugin.html?" + query;
+}
+
+/// Test runs only: with TAMBERLO_BRIDGE_LOG naming a file, one line per page request is appended
+/// to it: milliseconds since the editor opened, the type and, for "previewBuffer", "loopEndSec"
+/// and the length of the decoded audio in seconds.
+class BridgeLog
+{
+public:
+    BridgeLog() : file (juce::SystemStats::getEnvironmentVariable ("TAMBERLO_BRIDGE_LOG", {})) {}
+
+    void write (const juce::var& record) const
+    {
+        if (file.isEmpty() || ! juce::File::isAbsolutePath (file))
+            return;
+        const auto type = record.getProperty ("type", {}).toString();
+        auto line = juce::String (juce::Time::getMillisecondCounterHiRes() - openedMs, 0) + " " + type;
+        if (type == "previewBuffer")
+        {
+            juce::AudioBuffer<float> audio;
+            double rate = 0.0;
+            const bool ok = tamberlo::decodeWavBase64 (record.getProperty ("base64", {}).toString(), audio, rate);
+            line << " loopEndSec=" << juce::String ((double) record.getProperty ("loopEndSec", 0.0), 6)
+                 << " audioSec=" << juce::String (ok && rate > 0.0 ? audio.getNumSamples() / rate : 0.0, 6);
+        }
+        else if (type == "previewPlay" || type == "previewArm")
+        {
+            line << " offsetSec=" << juce::String ((double) record.getProperty ("offsetSec", 0.0), 6);
+        }
+        juce::File (file).appendText (line + "\n");
+    }
+
+private:
+    juce::String file;
+    double openedMs = juce::Time::getMillisecondCounterHiRes();
+};
 
 juce::String settingOrEnvironment (const char* variable, const char* builtIn)
 {
@@ -99,22 +148,26 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
     openDirect = [this] { return tamberlo::openDirectOutput (processor); };
     desktop = systemServices (fileChooser);
 
-    const auto options =
-        SablewickWebView::Options{}
-            .withResourceProvider (
-                [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
-                {
-                    auto resource = serveResource (path);
-                    if (! resource.has_value())
-                        return std::nullopt;
-                    const auto* bytes = static_cast<const std::byte*> (resource->data.getData());
-                    return SablewickWebView::Resource{ { bytes, bytes + resource->data.getSize() },
-                                                       resource->mimeType };
-                })
-            .withEventListener ("zkToNative", [this] (const juce::var& record) { handleFromPage (record); });
+    const auto options = SablewickWebView::Options{}
+                             .withResourceProvider (
+                                 [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
+                                 {
+                                     auto resource = serveResource (path);
+                                     if (! resource.has_value())
+                                         return std::nullopt;
+                                     const auto* bytes = static_cast<const std::byte*> (resource->data.getData());
+                                     return SablewickWebView::Resource{ { bytes, bytes + resource->data.getSize() },
+                                                                        resource->mimeType };
+                                 })
+                             .withEventListener ("zkToNative",
+                                                 [this, log = std::make_shared<BridgeLog>()] (const juce::var& record)
+                                                 {
+                                                     log->write (record);
+                                                     handleFromPage (record);
+                                                 });
     webView = std::make_unique<PinnedWebView> (options);
     addAndMakeVisible (*webView);
-    webView->goToURL (SablewickWebView::getResourceProviderRoot());
+    webView->goToURL (pageAddress());
 
     addAndMakeVisible (exportStrip);
 
