@@ -85,6 +85,15 @@ describe("estimateTempo", () => {
     expect(estimateTempo(audio)).toBeCloseTo(bpm, -0.5);
   });
 
+  test.each([96, 108, 126, 145])(
+    "finds %i BPM in a groove whose kicks and hats also repeat every dotted eighth",
+    (bpm) => {
+      const pattern = { low: [0, 6, 10], mid: [4, 12], high: [0, 3, 6, 9, 12, 15] };
+      const found = estimateTempo(syntheticLoop({ bpm, bars: 4, pattern }).audio) ?? 0;
+      expect(Math.abs(found - bpm)).toBeLessThanOrEqual(0.04 * bpm);
+    },
+  );
+
   test("silence and very short audio give none", () => {
     expect(estimateTempo(makeAudioData([new Float32Array(96000)], 48000))).toBeNull();
     expect(estimateTempo(syntheticLoop({ bpm: 120, bars: 1 / 8 }).audio)).toBeNull();

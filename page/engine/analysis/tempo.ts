@@ -50,22 +50,46 @@ export function foldEstimate(bpm: number): number {
   return Math.round(t * 10) / 10;
 }
 
+/** Beat multiples summed into a lag's score: one, two, three and four beats. */
+const BEAT_MULTIPLES = 4;
+/** A multiple counts only while it spans at most this share of the curve (enough overlap left). */
+const MOST_LAG_SHARE = 0.75;
+
 /**
- * Tempo from the autocorrelation of the onset-strength curve over lags of 190 down to 55 BPM,
- * each score divided by √lag; folded into 70..180 with one decimal. Null for silence or audio
- * too short for the slowest lag.
+ * Tempo from the onset-strength curve: each beat lag over 190 down to 55 BPM is scored by the
+ * mean autocorrelation (per overlapping frame) at one, two, three and four times the lag, so that
+ * a lag the groove repeats at on every beat outscores a dotted or triplet lag that only lines up
+ * now and then; the score is divided by √lag, as shorter lags repeat more often. Folded into
+ * 70..180 with one decimal. Null for silence or audio too short for the slowest lag.
  */
 export function estimateTempo(buffer: AudioData): number | null {
   const { flux, fluxHopSec } = detectHits(buffer);
+  const frames = flux.length;
   const lagLo = Math.round(60 / 190 / fluxHopSec);
-  const lagHi = Math.min(flux.length - 1, Math.round(60 / 55 / fluxHopSec));
+  const lagHi = Math.min(frames - 1, Math.round(60 / 55 / fluxHopSec));
   if (lagHi <= lagLo) return null;
+  const longestLag = Math.max(lagHi, Math.floor(frames * MOST_LAG_SHARE));
+  // Mean products are computed only at the lags some multiple asks for.
+  const meanProduct = new Float64Array(longestLag + 1).fill(NaN);
+  const productAt = (lag: number) => {
+    if (Number.isNaN(meanProduct[lag])) {
+      let sum = 0;
+      for (let g = 0; g + lag < frames; g++) sum += flux[g] * flux[g + lag];
+      meanProduct[lag] = sum / (frames - lag);
+    }
+    return meanProduct[lag];
+  };
   let bestLag = -1;
   let bestScore = -Infinity;
   for (let lag = lagLo; lag <= lagHi; lag++) {
     let sum = 0;
-    for (let g = 0; g + lag < flux.length; g++) sum += flux[g] * flux[g + lag];
-    const score = sum / Math.sqrt(lag);
+    let counted = 0;
+    for (let k = 1; k <= BEAT_MULTIPLES; k++) {
+      if (k > 1 && k * lag > longestLag) break;
+      sum += productAt(k * lag);
+      counted++;
+    }
+    const score = sum / counted / Math.sqrt(lag);
     if (score > bestScore) {
       bestScore = score;
       bestLag = lag;
