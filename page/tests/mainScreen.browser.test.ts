@@ -47,6 +47,11 @@ function otherPad(page: Page) {
   return page.locator('.fp-pad[data-ready="true"][aria-pressed="false"]').first();
 }
 
+/** The audition messages sent since the last clear (a new phrase also sends its export). */
+async function previewTypes(page: Page): Promise<string[]> {
+  return (await sentTypes(page)).filter((type) => type.startsWith("preview"));
+}
+
 async function startPlaying(page: Page): Promise<void> {
   await page.getByRole("button", { name: "Play the phrase" }).click();
   await page.getByRole("button", { name: "Stop" }).waitFor();
@@ -114,7 +119,7 @@ describe("start and transport", () => {
     await page.waitForTimeout(700);
     await clearSent(page);
     await otherPad(page).click();
-    await expect.poll(() => sentTypes(page)).toEqual(["previewBuffer", "previewPlay"]);
+    await expect.poll(() => previewTypes(page)).toEqual(["previewBuffer", "previewPlay"]);
     const [play] = await sentOfType(page, "previewPlay");
     expect(play.offsetSec).toBeGreaterThan(0.4);
     // With the host playing the switch re-arms at the playhead.
@@ -122,7 +127,7 @@ describe("start and transport", () => {
     await page.waitForTimeout(300);
     await clearSent(page);
     await otherPad(page).click();
-    await expect.poll(() => sentTypes(page)).toEqual(["previewBuffer", "previewArm"]);
+    await expect.poll(() => previewTypes(page)).toEqual(["previewBuffer", "previewArm"]);
     const [arm] = await sentOfType(page, "previewArm");
     expect(arm.offsetSec).toBeGreaterThan(0);
     await page.close();
