@@ -92,12 +92,10 @@ async function drawFlatLane(page: Page, value: number): Promise<void> {
 /** The needle's angle on a VU face, degrees. */
 async function needleAngle(page: Page, channel: 0 | 1): Promise<number> {
   const transform = await page
-    .locator(".zkvu-face")
+    .locator(".zkvu-needle")
     .nth(channel)
-    .locator("g[transform]")
-    .last()
-    .getAttribute("transform");
-  return Number(/rotate\(([-\d.]+)/.exec(transform ?? "")?.[1]);
+    .evaluate((e) => (e as SVGElement).style.transform);
+  return Number(/rotate\(([-\d.]+)deg/.exec(transform)?.[1] ?? -52);
 }
 
 async function startPlaying(page: Page): Promise<void> {
@@ -382,6 +380,166 @@ describe("the lane", () => {
       .locator(".zkvu-bezel")
       .first()
       .screenshot({ path: `${outputDir}/output-vu.png` });
+    await page.close();
+  });
+});
+
+describe("the page's own audio", () => {
+  test("without the bridge the gain stage is created with the gain in force and glides to changes in 10 ms", async () => {
+    const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
+    // Records the gain stages the page creates and every glide asked of them.
+    await page.addInitScript(() => {
+      const log: { created: number[]; glides: [number, number][] } = { created: [], glides: [] };
+      (window as unknown as { __gainLog: typeof log }).__gainLog = log;
+      const createGain = AudioContext.prototype.createGain;
+      AudioContext.prototype.createGain = function (this: AudioContext) {
+        const node = createGain.call(this);
+        queueMicrotask(() => log.created.push(node.gain.value));
+        const glide = node.gain.setTargetAtTime.bind(node.gain);
+        node.gain.setTargetAtTime = (value: number, start: number, constant: number) => {
+          log.glides.push([value, constant]);
+          return glide(value, start, constant);
+        };
+        return node;
+      };
+    });
+    await page.goto(`${baseUrl}plugin.html?tour=0`);
+    page.setDefaultTimeout(15_000);
+    await expect.poll(() => page.locator(".fp-play").isEnabled(), { timeout: 30_000 }).toBe(true);
+    await slider(page).focus();
+    for (let i = 0; i < 12; i++) await page.keyboard.press("ArrowDown"); // −6 dB
+    await expect.poll(() => valueText(page)).toBe("−6.0 dB");
+    await startPlaying(page);
+    const log = () =>
+      page.evaluate(
+        () =>
+          (window as unknown as { __gainLog: { created: number[]; glides: [number, number][] } })
+            .__gainLog,
+      );
+    await expect.poll(async () => (await log()).created.length).toBe(1);
+    expect((await log()).created[0]).toBeCloseTo(Math.pow(10, -6 / 20), 4);
+    await slider(page).focus();
+    await page.keyboard.press("End");
+    await expect
+      .poll(async () => (await log()).glides.at(-1)?.[0] ?? 0)
+      .toBeCloseTo(Math.pow(10, 6 / 20), 4);
+    expect((await log()).glides.at(-1)?.[1]).toBe(0.01);
+    await page.close();
+  });
+});
+
+describe("figures", () => {
+  test("main-thread time and DOM writes per frame with the phrase, the meters and a lane playing", async () => {
+    const { page } = await open();
+    // Counts, per animation frame, the elements whose attributes or text change and the
+    // canvases cleared for a redraw.
+    await page.evaluate(() => {
+      const stats = { frames: 0, touched: 0, canvases: 0 };
+      (window as unknown as { __stats: typeof stats }).__stats = stats;
+      const clear = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function (
+        this: CanvasRenderingContext2D,
+        ...a
+      ) {
+        stats.canvases++;
+        return clear.apply(this, a);
+      };
+      new MutationObserver((records) => {
+        stats.touched += new Set(records.map((r) => r.target)).size;
+      }).observe(document.body, {
+        subtree: true,
+        attributes: true,
+        characterData: true,
+        childList: true,
+      });
+      const count = () => {
+        stats.frames++;
+        requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+    });
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Performance.enable");
+    const metrics = async () =>
+      Object.fromEntries(
+        (
+          (await cdp.send("Performance.getMetrics")) as {
+            metrics: { name: string; value: number }[];
+          }
+        ).metrics.map((m) => [m.name, m.value]),
+      );
+    const stats = () =>
+      page.evaluate(
+        () =>
+          ({ ...(window as unknown as { __stats: Record<string, number> }).__stats }) as {
+            frames: number;
+            touched: number;
+            canvases: number;
+          },
+      );
+    /**
+     * Five windows of a second each: the machine is shared, so the smallest and the median
+     * window are reported (a burst elsewhere inflates single windows).
+     */
+    const measure = async () => {
+      const windows: Record<string, number>[] = [];
+      for (let w = 0; w < 5; w++) {
+        const [m0, s0] = [await metrics(), await stats()];
+        await page.waitForTimeout(1000);
+        const [m1, s1] = [await metrics(), await stats()];
+        const frames = Math.max(1, s1.frames - s0.frames);
+        const perFrame = (name: string) => ((m1[name] - m0[name]) * 1000) / frames;
+        windows.push({
+          task: perFrame("TaskDuration"),
+          script: perFrame("ScriptDuration"),
+          styleLayout: perFrame("RecalcStyleDuration") + perFrame("LayoutDuration"),
+          elements: (s1.touched - s0.touched) / frames,
+          canvases: (s1.canvases - s0.canvases) / frames,
+          frames,
+        });
+      }
+      const median = (key: string) => {
+        const sorted = windows.map((w) => w[key]).sort((x, y) => x - y);
+        return Number(sorted[2].toFixed(2));
+      };
+      return {
+        msPerFrameMin: Number(Math.min(...windows.map((w) => w.task)).toFixed(2)),
+        msPerFrameMedian: median("task"),
+        scriptMsPerFrameMedian: median("script"),
+        styleAndLayoutMsPerFrameMedian: median("styleLayout"),
+        elementsWrittenPerFrame: median("elements"),
+        canvasesRedrawnPerFrame: median("canvases"),
+        framesPerSecondMedian: median("frames"),
+      };
+    };
+    const idle = await measure();
+    await startPlaying(page);
+    await page.waitForTimeout(300);
+    const playingPlain = await measure();
+    await page.getByRole("button", { name: "Stop" }).click();
+    // A lane falling from +6 dB to silence over the phrase, so the fader moves as it plays.
+    await laneKey(page, "Draw").click();
+    const box = (await page.locator(".lane-overlay__canvas").boundingBox())!;
+    await page.mouse.move(box.x + 1, box.y + 1);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 1, box.y + box.height - 1, { steps: 12 });
+    await page.mouse.up();
+    await laneKey(page, "Draw").click();
+    await startPlaying(page);
+    await page.waitForTimeout(300);
+    const playing = await measure();
+    // Recording: the held fader writes the lane every frame.
+    await laneKey(page, "Rec").click();
+    const cap = (await page.locator(".output-fader__cap").boundingBox())!;
+    await page.mouse.move(cap.x + cap.width / 2, cap.y + cap.height / 2);
+    await page.mouse.down();
+    const recording = await measure();
+    await page.mouse.up();
+    console.log(
+      "output figures:",
+      JSON.stringify({ idle, playingPlain, playingWithLane: playing, recording }, null, 2),
+    );
+    expect(playing.framesPerSecondMedian).toBeGreaterThan(10);
     await page.close();
   });
 });

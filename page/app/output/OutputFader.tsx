@@ -157,7 +157,9 @@ export function OutputFader({ level }: { level: OutputLevel }) {
             style={{ left: `${dbToFader(mark.db) * 100}%` }}
           />
         ))}
-        <div ref={cap} class="output-fader__cap" data-writing="false" />
+        <div class="output-fader__rail">
+          <div ref={cap} class="output-fader__cap" data-writing="false" />
+        </div>
       </div>
     </div>
   );

@@ -1,8 +1,9 @@
 /**
  * One VU face ("L" or "R"): the warm scale with its arcs, ticks and labels, the needle, the
- * lamp glow and the peak lamp, as an SVG drawing that keeps its 300:196 shape. The face is
- * rendered once; each animation frame the meter loop's needle position is written straight to
- * the needle's transform, the glow's opacity and the lamp's state, and only when they change.
+ * lamp glow and the peak lamp, drawn in the face's own 300 × 196 units and keeping that shape.
+ * The face is rendered once; each animation frame the meter loop's needle position is written
+ * straight to the needle layer's rotation (about the pivot, the face's bottom centre), the
+ * glow's opacity and the lamp's state, and only when they change.
  */
 import { useEffect, useId, useRef } from "preact/hooks";
 import { needleAngle } from "./meterBallistics.ts";
@@ -17,7 +18,6 @@ import {
   minorTicks,
   percentLabels,
   PIVOT_X,
-  PIVOT_Y,
   type Tick,
 } from "./vuFace.ts";
 import "./VuMeter.css";
@@ -29,8 +29,8 @@ const ANGLE_EPSILON = 0.03;
 
 export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) {
   const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
-  const needle = useRef<SVGGElement>(null);
-  const glow = useRef<SVGEllipseElement>(null);
+  const needle = useRef<SVGSVGElement>(null);
+  const glow = useRef<HTMLDivElement>(null);
   const lamp = useRef<SVGGElement>(null);
 
   useEffect(() => {
@@ -43,15 +43,12 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
       const nextAngle = needleAngle(shown);
       if (!(Math.abs(nextAngle - angle) <= ANGLE_EPSILON)) {
         angle = nextAngle;
-        needle.current?.setAttribute(
-          "transform",
-          `rotate(${angle.toFixed(2)} ${PIVOT_X} ${PIVOT_Y})`,
-        );
+        needle.current?.style.setProperty("transform", `rotate(${angle.toFixed(2)}deg)`);
       }
       const nextGlow = Math.min(1, 0.75 + 0.45 * shown);
       if (!(Math.abs(nextGlow - glowOpacity) <= 0.005)) {
         glowOpacity = nextGlow;
-        glow.current?.setAttribute("opacity", nextGlow.toFixed(3));
+        glow.current?.style.setProperty("opacity", nextGlow.toFixed(3));
       }
       const on = meter.lampOn(loop.nowMs);
       if (on !== lampOn) {
@@ -63,98 +60,63 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
     return loop.onFrame(draw);
   }, [loop, channel]);
 
-  const face = `zkvu-face-${id}`;
-  const glowFill = `zkvu-glow-${id}`;
+  const viewBox = `0 0 ${FACE_WIDTH} ${FACE_HEIGHT}`;
   const glass = `zkvu-glass-${id}`;
   const blur = `zkvu-blur-${id}`;
+  // Stacked layers: the face and the glow, the printed scale, the needle, then the cowl, the
+  // glass and the lamp. Only the needle's rotation and the glow's opacity change per frame,
+  // and both are composited, so the printed layers are painted once.
   return (
     <div class="zkvu-bezel">
-      <svg
-        class="zkvu-face"
-        viewBox={`0 0 ${FACE_WIDTH} ${FACE_HEIGHT}`}
-        preserveAspectRatio="xMidYMid meet"
-        aria-hidden="true"
-      >
-        <defs>
-          <radialGradient id={face} cx="50%" cy="100%" r="100%">
-            <stop offset="0" stop-color="#ffa93c" />
-            <stop offset="0.38" stop-color="#f3c076" />
-            <stop offset="0.72" stop-color="#d29a52" />
-            <stop offset="1" stop-color="#9c7238" />
-          </radialGradient>
-          <radialGradient id={glowFill} cx="50%" cy="100%" r="60%">
-            <stop offset="0" stop-color="#fff1c4" stop-opacity="0.55" />
-            <stop offset="0.55" stop-color="#ffb347" stop-opacity="0.18" />
-            <stop offset="1" stop-color="#ffb347" stop-opacity="0" />
-          </radialGradient>
-          <linearGradient id={glass} x1="0" y1="0" x2="0" y2="1">
-            <stop offset="0" stop-color="#ffffff" stop-opacity="0.34" />
-            <stop offset="1" stop-color="#ffffff" stop-opacity="0" />
-          </linearGradient>
-          <filter id={blur} x="-100%" y="-100%" width="300%" height="300%">
-            <feGaussianBlur stdDeviation="4" />
-          </filter>
-        </defs>
-        <rect width={FACE_WIDTH} height={FACE_HEIGHT} fill={`url(#${face})`} />
-        <ellipse
-          ref={glow}
-          class="zkvu-glow"
-          cx={PIVOT_X}
-          cy={FACE_HEIGHT}
-          rx="170"
-          ry="150"
-          fill={`url(#${glowFill})`}
-          opacity="0.75"
-        />
-        <path d={coolArc} fill="none" stroke={DARK} stroke-width="2.2" />
-        <path d={hotArc} fill="none" stroke={RED} stroke-width="5" />
-        {majorTicks.map((tick, i) => (
-          <TickLine key={`M${i}`} tick={tick} />
-        ))}
-        <g opacity="0.75">
-          {minorTicks.map((tick, i) => (
-            <TickLine key={`m${i}`} tick={tick} />
+      <div class="zkvu-face" aria-hidden="true">
+        <div ref={glow} class="zkvu-glow" />
+        <svg class="zkvu-layer" viewBox={viewBox}>
+          <path d={coolArc} fill="none" stroke={DARK} stroke-width="2.2" />
+          <path d={hotArc} fill="none" stroke={RED} stroke-width="5" />
+          {majorTicks.map((tick, i) => (
+            <TickLine key={`M${i}`} tick={tick} />
           ))}
-        </g>
-        <g class="zkvu-labels">
-          {majorLabels.map((label) => (
-            <text
-              key={label.text}
-              x={label.at.x.toFixed(2)}
-              y={label.at.y.toFixed(2)}
-              fill={label.hot ? RED : DARK}
-            >
-              {label.text}
-            </text>
-          ))}
-        </g>
-        <g class="zkvu-percent">
-          {percentLabels.map((label) => (
-            <text key={label.text} x={label.at.x.toFixed(2)} y={label.at.y.toFixed(2)}>
-              {label.text}
-            </text>
-          ))}
-        </g>
-        <text class="zkvu-title" x="150" y="118">
-          VU
-        </text>
-        <text class="zkvu-maker" x="150" y="136">
-          HOLLOWMERE
-        </text>
-        <text class="zkvu-sign" x="24" y="150" fill={DARK}>
-          −
-        </text>
-        <text class="zkvu-sign" x="268" y="150" fill={RED}>
-          +
-        </text>
-        <text class="zkvu-channel" x="26" y="182">
-          {channel === 0 ? "L" : "R"}
-        </text>
-        <g ref={lamp} class="zkvu-lamp" data-on="false">
-          <circle class="zkvu-lamp-glow" cx="276" cy="22" r="9" filter={`url(#${blur})`} />
-          <circle class="zkvu-lamp-core" cx="276" cy="22" r="5" />
-        </g>
-        <g ref={needle} transform={`rotate(-52 ${PIVOT_X} ${PIVOT_Y})`}>
+          <g opacity="0.75">
+            {minorTicks.map((tick, i) => (
+              <TickLine key={`m${i}`} tick={tick} />
+            ))}
+          </g>
+          <g class="zkvu-labels">
+            {majorLabels.map((label) => (
+              <text
+                key={label.text}
+                x={label.at.x.toFixed(2)}
+                y={label.at.y.toFixed(2)}
+                fill={label.hot ? RED : DARK}
+              >
+                {label.text}
+              </text>
+            ))}
+          </g>
+          <g class="zkvu-percent">
+            {percentLabels.map((label) => (
+              <text key={label.text} x={label.at.x.toFixed(2)} y={label.at.y.toFixed(2)}>
+                {label.text}
+              </text>
+            ))}
+          </g>
+          <text class="zkvu-title" x="150" y="118">
+            VU
+          </text>
+          <text class="zkvu-maker" x="150" y="136">
+            HOLLOWMERE
+          </text>
+          <text class="zkvu-sign" x="24" y="150" fill={DARK}>
+            −
+          </text>
+          <text class="zkvu-sign" x="268" y="150" fill={RED}>
+            +
+          </text>
+          <text class="zkvu-channel" x="26" y="182">
+            {channel === 0 ? "L" : "R"}
+          </text>
+        </svg>
+        <svg ref={needle} class="zkvu-layer zkvu-needle" viewBox={viewBox}>
           <line
             x1={PIVOT_X + 2.5}
             y1="179"
@@ -174,11 +136,26 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
             stroke-width="2.1"
             stroke-linecap="round"
           />
-        </g>
-        <path d="M98 196 C102 176 124 168 150 168 C176 168 198 176 202 196 Z" fill="#0d0a07" />
-        <circle cx={PIVOT_X} cy="190" r="17" fill="#000" />
-        <rect width={FACE_WIDTH} height={FACE_HEIGHT * 0.48} fill={`url(#${glass})`} />
-      </svg>
+        </svg>
+        <svg class="zkvu-layer" viewBox={viewBox}>
+          <defs>
+            <linearGradient id={glass} x1="0" y1="0" x2="0" y2="1">
+              <stop offset="0" stop-color="#ffffff" stop-opacity="0.34" />
+              <stop offset="1" stop-color="#ffffff" stop-opacity="0" />
+            </linearGradient>
+            <filter id={blur} x="-100%" y="-100%" width="300%" height="300%">
+              <feGaussianBlur stdDeviation="4" />
+            </filter>
+          </defs>
+          <path d="M98 196 C102 176 124 168 150 168 C176 168 198 176 202 196 Z" fill="#0d0a07" />
+          <circle cx={PIVOT_X} cy="190" r="17" fill="#000" />
+          <rect width={FACE_WIDTH} height={FACE_HEIGHT * 0.48} fill={`url(#${glass})`} />
+          <g ref={lamp} class="zkvu-lamp" data-on="false">
+            <circle class="zkvu-lamp-glow" cx="276" cy="22" r="9" filter={`url(#${blur})`} />
+            <circle class="zkvu-lamp-core" cx="276" cy="22" r="5" />
+          </g>
+        </svg>
+      </div>
     </div>
   );
 }
