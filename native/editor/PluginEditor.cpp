@@ -46,10 +46,7 @@ SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChoos
     desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
-    {
-        return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (file.getFullPathName()),
-                                                                           false, &source, std::move (ended));
-    };
+    { return tamberlo::startFileDrag (file, source, std::move (ended)); };
     desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     desktop.music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
