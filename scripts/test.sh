@@ -24,8 +24,10 @@ page_browser() {
 native() { xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300; }
 
 standalone() {
-  "$ROOT/tests/standalone/screenshot.sh" "$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo" \
-    "$BUILD_DIR/test-output/standalone.png" "$BUILD_DIR/resources/fonts"
+  local app="$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo"
+  "$ROOT/tests/standalone/screenshot.sh" "$app" "$BUILD_DIR/test-output/standalone.png" \
+    "$BUILD_DIR/resources/fonts" || return 1
+  "$ROOT/tests/standalone/mainScreen.sh" "$app" "$BUILD_DIR/test-output"
 }
 
 summary=()
@@ -45,7 +47,7 @@ stage "Style" style
 stage "Page unit tests" page_unit
 stage "Page browser tests" page_browser
 stage "Native tests" native
-stage "Standalone app with its page (screenshot in build/test-output)" standalone
+stage "Standalone app with its page (end to end; screenshots in build/test-output)" standalone
 
 echo
 echo "== Summary"
