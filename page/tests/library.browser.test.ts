@@ -244,6 +244,31 @@ describe("pads", () => {
     await page.close();
   });
 
+  test("while the phrase plays, the pad area stays as it is from frame to frame", async () => {
+    const { page } = await open();
+    await page.getByRole("button", { name: "Play the phrase" }).click();
+    await page.getByRole("button", { name: "Stop" }).waitFor();
+    const mutations = await page.evaluate(
+      () =>
+        new Promise<number>((done) => {
+          let count = 0;
+          const observer = new MutationObserver((records) => (count += records.length));
+          observer.observe(document.querySelector(".fill-grid")!, {
+            subtree: true,
+            childList: true,
+            attributes: true,
+            characterData: true,
+          });
+          setTimeout(() => {
+            observer.disconnect();
+            done(count);
+          }, 1500);
+        }),
+    );
+    expect(mutations).toBe(0);
+    await page.close();
+  });
+
   test("with the export format MIDI, built-in pads draw note bars instead of waveforms", async () => {
     const { page } = await open();
     const graphs = () =>
@@ -323,6 +348,10 @@ describe("describe a fill", () => {
     await describeFill(page, "  falling toms into the downbeat ");
     await expect.poll(() => buildKey(page).innerText()).toBe("BUILDING…");
     expect(await describeField(page).isDisabled()).toBe(true);
+    // The field has its focus back once the answer is in.
+    await expect
+      .poll(() => describeField(page).evaluate((field) => field === document.activeElement))
+      .toBe(true);
     const described = pad(page, STUB_SPEC.label);
     await described.waitFor();
     expect(stub.requests).toEqual([

@@ -3,6 +3,7 @@
  * (Enter submits), a thin progress bar along the well's foot while a fill is on its way, and the
  * Build key.
  */
+import { useEffect, useRef } from "preact/hooks";
 import type { ScreenController } from "../screen/screenController.ts";
 import type { DescribeProgress } from "./describeProgress.ts";
 import { MAX_DESCRIBE_CHARS, MIN_DESCRIBE_CHARS } from "./describeFlow.ts";
@@ -42,12 +43,22 @@ export function DescribeForm({ controller }: { controller: ScreenController }) {
   const state = flow.progress.state.value;
   const building = pending || state === "render";
   const enabled = !pending && text.trim().length >= MIN_DESCRIBE_CHARS;
+  // The field is disabled while a request is out, which takes the focus away; it comes back
+  // when the answer is in, so the next description can be typed straight on.
+  const field = useRef<HTMLInputElement>(null);
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (pending || !refocus.current) return;
+    refocus.current = false;
+    field.current?.focus();
+  }, [pending]);
   return (
     <form
       class="describe-form"
       data-tour="describe"
       onSubmit={(event) => {
         event.preventDefault();
+        refocus.current = document.activeElement === field.current;
         void flow.submit();
       }}
     >
@@ -57,6 +68,7 @@ export function DescribeForm({ controller }: { controller: ScreenController }) {
       <div class="fp-well describe-form__well">
         <PencilIcon />
         <input
+          ref={field}
           id="fp-describe"
           class="describe-form__input"
           type="text"
