@@ -67,6 +67,22 @@ describe("the export file", () => {
     expect(buildExportFile({ ...s, phraseAudio: null }, { ...wav, format: "midi" })).not.toBeNull();
   });
 
+  test.each([
+    ["My Loop.take.wav", "Linear Run", "fill", "midi", "My Looptake - Linear Run (fill).mid"],
+    [
+      "DAW capture 3 · auto-loop 2 bars",
+      "Linear Run",
+      "phrase",
+      "wav",
+      "DAW capture 3  auto-loop 2 bars - Linear Run.wav",
+    ],
+    ["Groove.wav", "★ ☆ ♩", "phrase", "wav", "Groove - Loop.wav"],
+    [null, "Roll", "fill", "wav", "Loop - Roll (fill).wav"],
+  ] as const)("%s with %s (%s, %s) is saved as %s", (loopName, fillLabel, scope, format, name) => {
+    const file = buildExportFile({ ...source(), loopName, fillLabel }, { ...wav, scope, format });
+    expect(file!.name).toBe(name);
+  });
+
   test("a WAV is written at the audio's own rate and depth, shaped by the lane's gain", () => {
     const half = buildExportFile(
       source(() => 0.5),
