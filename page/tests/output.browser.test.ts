@@ -18,6 +18,7 @@ import {
   RECORDING_TEXT,
 } from "../app/automation/laneTexts.ts";
 import { launchChromium } from "./chromium.ts";
+import { installFakeBackend } from "./fakeBackend.ts";
 import { clearSent, openScreen, sentOfType, statusText } from "./mainScreenPage.ts";
 import { pageDist } from "./pageDist.ts";
 import { serveFolder } from "./staticServer.ts";
@@ -382,6 +383,27 @@ describe("the lane", () => {
       .screenshot({ path: `${outputDir}/output-vu.png` });
     await page.close();
   });
+});
+
+test("screenshots of the output section and a VU face at three times the pixels", async () => {
+  const page = await browser.newPage({
+    viewport: { width: 1020, height: 810 },
+    deviceScaleFactor: 3,
+  });
+  await installFakeBackend(page);
+  await page.goto(`${baseUrl}plugin.html?tour=0`);
+  page.setDefaultTimeout(30_000);
+  await page.evaluate(() => document.fonts.ready);
+  await startPlaying(page);
+  await page.waitForTimeout(1200);
+  await page.locator(".output-section").screenshot({ path: `${outputDir}/output-section.png` });
+  await page
+    .locator(".zkvu-bezel")
+    .first()
+    .screenshot({ path: `${outputDir}/output-vu.png` });
+  await page.locator(".led-meter").screenshot({ path: `${outputDir}/output-led.png` });
+  expect(await needleAngle(page, 0)).toBeGreaterThan(-52);
+  await page.close();
 });
 
 describe("the page's own audio", () => {
