@@ -5,8 +5,8 @@
  * takes the pointer over the whole view: a press starts a stroke, moves continue it, and clicks
  * never reach the view (no seeking, no dragging); the pointer is a crosshair.
  */
-import { useSignalEffect } from "@preact/signals";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useSignal, useSignalEffect } from "@preact/signals";
+import { useEffect, useRef } from "preact/hooks";
 import type { OutputLevel } from "../output/outputLevel.ts";
 import { drawLane } from "./drawLane.ts";
 import { lanePoint } from "./levelLane.ts";
@@ -16,11 +16,12 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
   const host = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const stroke = useRef<number | null>(null);
-  const [layoutTick, setLayoutTick] = useState(0);
+  /** Bumped on resize and theme changes: the lane is drawn again at the new size or colour. */
+  const layout = useSignal(0);
   const draw = level.draw.value;
 
   useEffect(() => {
-    const relayout = () => setLayoutTick((tick) => tick + 1);
+    const relayout = () => layout.value++;
     window.addEventListener("resize", relayout);
     // The readout colour follows the theme.
     const themes = new MutationObserver(relayout);
@@ -29,10 +30,10 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
       window.removeEventListener("resize", relayout);
       themes.disconnect();
     };
-  }, []);
+  }, [layout]);
 
   useSignalEffect(() => {
-    void layoutTick;
+    void layout.value;
     const shown = level.laneShown.value;
     const lane = level.lane.value;
     const writing = level.writing.value;
