@@ -411,22 +411,37 @@ describe("Save", () => {
     const { page } = await open();
     const current = (await exportStates(page)).at(-1)!;
     await clearSent(page);
-    const start = Date.now();
+    // The clicks and the key's texts, on the page's own clock.
+    await page.evaluate(() => {
+      const key = document.querySelector(".export-column__save")!;
+      const log = { clicks: [] as number[], texts: [] as [number, string][] };
+      (window as unknown as { __saveLog: typeof log }).__saveLog = log;
+      key.addEventListener("click", () => log.clicks.push(performance.now()), true);
+      new MutationObserver(() =>
+        log.texts.push([performance.now(), key.textContent ?? ""]),
+      ).observe(key, { subtree: true, childList: true, characterData: true });
+    });
     await saveKey(page).click();
-    expect(await saveKey(page).innerText()).toBe("SAVED");
-    await page.waitForTimeout(1500 - (Date.now() - start));
+    expect(await saveKey(page).textContent()).toBe("Saved");
+    await page.waitForTimeout(1500);
     await saveKey(page).click();
-    const second = Date.now();
     const downloads = await sentOfType(page, "downloadExport");
     expect(downloads).toEqual([
       { type: "downloadExport", filename: current.filename, base64: current.base64 },
       { type: "downloadExport", filename: current.filename, base64: current.base64 },
     ]);
-    // Past 2.5 s from the first save, still shown.
-    await page.waitForTimeout(Math.max(0, 3000 - (Date.now() - start)));
-    expect(await saveKey(page).innerText()).toBe("SAVED");
-    await expect.poll(() => saveKey(page).innerText(), { timeout: 5000 }).toBe("SAVE");
-    expect(Date.now() - second).toBeGreaterThan(2400);
+    await expect.poll(() => saveKey(page).textContent(), { timeout: 8000 }).toBe("Save");
+    const log = await page.evaluate(
+      () =>
+        (window as unknown as { __saveLog: { clicks: number[]; texts: [number, string][] } })
+          .__saveLog,
+    );
+    const [first, second] = log.clicks;
+    const backAt = log.texts.filter(([, text]) => text === "Save").map(([t]) => t);
+    // "Save" came back once, 2.5 s after the second save, not 2.5 s after the first.
+    expect(backAt.length).toBe(1);
+    expect(backAt[0] - second).toBeGreaterThan(2450);
+    expect(backAt[0] - first).toBeGreaterThan(2450 + (second - first));
     await page.close();
   });
 
