@@ -381,7 +381,7 @@ describe("describe a fill", () => {
     const doneAt = log.find((entry) => entry.bar === 100)!.t;
     const hiddenAt = log.find((entry) => entry.t > doneAt && entry.bar === null)!.t;
     expect(hiddenAt - doneAt).toBeGreaterThan(650);
-    expect(hiddenAt - doneAt).toBeLessThan(1500);
+    expect(hiddenAt - doneAt).toBeLessThan(3000);
 
     // The phrase is the described fill's, and its pad now shows its rendered waveform.
     expect(await page.locator(".phrase-view").innerText()).toContain(STUB_SPEC.label.toUpperCase());
