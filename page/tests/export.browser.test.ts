@@ -507,10 +507,21 @@ describe("figures", () => {
     await expect
       .poll(() => page.locator(".export-column__file").innerText())
       .toContain("four 120bpm");
-    await libraryBuilt(page);
-    await page.waitForTimeout(500);
     const click = (selector: string) =>
       `document.querySelector(${JSON.stringify(selector)}).click()`;
+    // While the rest of the library is still being built.
+    const buildingTimes: number[] = [];
+    for (let k = 0; k < 3 && (await statusText(page)).includes("Building"); k++) {
+      buildingTimes.push(
+        await timeTo(
+          page,
+          "previewBuffer",
+          click('.fp-pad[data-ready="true"][aria-pressed="false"]'),
+        ),
+      );
+    }
+    await libraryBuilt(page);
+    await page.waitForTimeout(500);
     const depth = (value: string) =>
       `const s = document.querySelector('select[aria-label="Depth"]'); s.value = ${JSON.stringify(value)}; s.dispatchEvent(new Event("change", { bubbles: true }));`;
     const wavTimes: number[] = [];
@@ -528,7 +539,8 @@ describe("figures", () => {
       padTimes.push(await timeTo(page, "previewBuffer", click(`.fp-pad[data-fill-id="${id}"]`)));
     console.log(
       `figures: settings → exportState WAV phrase median ${median(wavTimes).toFixed(1)} ms (${wavTimes.map((t) => t.toFixed(1)).join(", ")}); ` +
-        `MIDI median ${median(midiTimes).toFixed(1)} ms; pad click → previewBuffer median ${median(padTimes).toFixed(1)} ms (${padTimes.map((t) => t.toFixed(1)).join(", ")})`,
+        `MIDI median ${median(midiTimes).toFixed(1)} ms; pad click → previewBuffer median ${median(padTimes).toFixed(1)} ms (${padTimes.map((t) => t.toFixed(1)).join(", ")}), ` +
+        `while building ${buildingTimes.map((t) => t.toFixed(1)).join(", ")} ms`,
     );
     expect(wavTimes.every(Number.isFinite)).toBe(true);
     await page.close();
