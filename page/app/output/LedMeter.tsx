@@ -34,16 +34,22 @@ export function LedMeter({ loop }: { loop: MeterLoop }) {
     const shown: string[] = ["", ""];
     const clipShown: (boolean | null)[] = [null, null];
     let sized = false;
+    // The bars' CSS sizes, read when sizing (never per frame, which would force a layout).
+    const cssSize = [
+      { width: 0, height: 0 },
+      { width: 0, height: 0 },
+    ];
     const size = () => {
       const uiScale =
         Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-scale")) || 1;
       const scale = (window.devicePixelRatio || 1) * uiScale;
-      for (const bar of bars) {
+      bars.forEach((bar, c) => {
         const canvas = bar.current;
-        if (!canvas) continue;
-        canvas.width = Math.max(1, Math.round(canvas.clientWidth * scale));
-        canvas.height = Math.max(1, Math.round(canvas.clientHeight * scale));
-      }
+        if (!canvas) return;
+        cssSize[c] = { width: canvas.clientWidth, height: canvas.clientHeight };
+        canvas.width = Math.max(1, Math.round(cssSize[c].width * scale));
+        canvas.height = Math.max(1, Math.round(cssSize[c].height * scale));
+      });
       shown.fill("");
       sized = true;
     };
@@ -54,8 +60,7 @@ export function LedMeter({ loop }: { loop: MeterLoop }) {
         const channel = loop.led[c];
         const ctx = canvas?.getContext("2d");
         if (canvas && ctx) {
-          const width = canvas.clientWidth;
-          const height = canvas.clientHeight;
+          const { width, height } = cssSize[c];
           const level = ledFraction(channel.shownDb);
           const hold = ledFraction(channel.holdDb);
           // What the row shows, to half a pixel: redrawn only when that changes.

@@ -24,8 +24,18 @@ import "./VuMeter.css";
 
 const DARK = "#2a2015";
 const RED = "#c03a22";
-/** The needle is redrawn when its angle moves by more than this, degrees. */
-const ANGLE_EPSILON = 0.03;
+/**
+ * The needle is moved when its angle changes by more than this, degrees: a tenth of a degree
+ * is well under a pixel at the needle's tip at any zoom the page uses.
+ */
+const ANGLE_EPSILON = 0.1;
+/**
+ * The needle's own layer: a narrow strip of the face from above the needle's tip down to the
+ * pivot, so that turned about the pivot it never leaves the face (the face needs no clipping).
+ */
+const NEEDLE_VIEW_BOX = `${PIVOT_X - 10} 50 20 ${FACE_HEIGHT - 50}`;
+/** The glow's opacity is written when it changes by more than this. */
+const GLOW_EPSILON = 0.01;
 
 export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) {
   const id = useId().replace(/[^a-zA-Z0-9_-]/g, "");
@@ -46,7 +56,7 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
         needle.current?.style.setProperty("transform", `rotate(${angle.toFixed(2)}deg)`);
       }
       const nextGlow = Math.min(1, 0.75 + 0.45 * shown);
-      if (!(Math.abs(nextGlow - glowOpacity) <= 0.005)) {
+      if (!(Math.abs(nextGlow - glowOpacity) <= GLOW_EPSILON)) {
         glowOpacity = nextGlow;
         glow.current?.style.setProperty("opacity", nextGlow.toFixed(3));
       }
@@ -116,7 +126,7 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
             {channel === 0 ? "L" : "R"}
           </text>
         </svg>
-        <svg ref={needle} class="zkvu-layer zkvu-needle" viewBox={viewBox}>
+        <svg ref={needle} class="zkvu-needle" viewBox={NEEDLE_VIEW_BOX}>
           <line
             x1={PIVOT_X + 2.5}
             y1="179"
@@ -149,7 +159,7 @@ export function VuMeter({ loop, channel }: { loop: MeterLoop; channel: 0 | 1 }) 
           </defs>
           <path d="M98 196 C102 176 124 168 150 168 C176 168 198 176 202 196 Z" fill="#0d0a07" />
           <circle cx={PIVOT_X} cy="190" r="17" fill="#000" />
-          <rect width={FACE_WIDTH} height={FACE_HEIGHT * 0.48} fill={`url(#${glass})`} />
+          <rect width={FACE_WIDTH} height={FACE_HEIGHT * 0.48} rx="12" fill={`url(#${glass})`} />
           <g ref={lamp} class="zkvu-lamp" data-on="false">
             <circle class="zkvu-lamp-glow" cx="276" cy="22" r="9" filter={`url(#${blur})`} />
             <circle class="zkvu-lamp-core" cx="276" cy="22" r="5" />

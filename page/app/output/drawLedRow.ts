@@ -28,6 +28,23 @@ export function holdSegment(holdFraction: number): { segment: number; zone: 0 | 
   return { segment, zone };
 }
 
+/** The segments of each zone as one path, per bar size (made once, reused every frame). */
+const zonePaths = new Map<string, readonly Path2D[]>();
+
+function pathsFor(widthPx: number, heightPx: number, segment: number): readonly Path2D[] {
+  const key = `${widthPx}x${heightPx}`;
+  let paths = zonePaths.get(key);
+  if (!paths) {
+    const zones = [new Path2D(), new Path2D(), new Path2D()];
+    for (let i = 0; i < LED_SEGMENTS; i++)
+      zones[zoneOf(i)].rect(i * (segment + LED_GAP_PX), 0, segment, heightPx);
+    paths = zones;
+    zonePaths.clear(); // one bar size at a time is all the page has
+    zonePaths.set(key, paths);
+  }
+  return paths;
+}
+
 export function drawLedRow(
   ctx: CanvasRenderingContext2D,
   widthPx: number,
@@ -38,18 +55,26 @@ export function drawLedRow(
   ctx.clearRect(0, 0, widthPx, heightPx);
   const segment = (widthPx - (LED_SEGMENTS - 1) * LED_GAP_PX) / LED_SEGMENTS;
   if (!(segment > 0)) return;
+  const zones = pathsFor(widthPx, heightPx, segment);
+  ctx.globalAlpha = UNLIT_ALPHA;
+  zones.forEach((path, zone) => {
+    ctx.fillStyle = LIT[zone];
+    ctx.fill(path);
+  });
+  // The lit part: the same segments, cut at the level.
   const litTo = Math.min(1, Math.max(0, levelFraction)) * widthPx;
-  for (let i = 0; i < LED_SEGMENTS; i++) {
-    const x = i * (segment + LED_GAP_PX);
-    const colour = LIT[zoneOf(i)];
-    ctx.fillStyle = colour;
-    ctx.globalAlpha = UNLIT_ALPHA;
-    ctx.fillRect(x, 0, segment, heightPx);
-    const lit = Math.min(segment, litTo - x);
-    if (lit > 0) {
-      ctx.globalAlpha = 1;
-      ctx.fillRect(x, 0, lit, heightPx);
-    }
+  if (litTo > 0) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(0, 0, litTo, heightPx);
+    ctx.clip();
+    ctx.globalAlpha = 1;
+    zones.forEach((path, zone) => {
+      if (zoneStart(zone) * widthPx >= litTo) return;
+      ctx.fillStyle = LIT[zone];
+      ctx.fill(path);
+    });
+    ctx.restore();
   }
   const hold = holdSegment(holdFraction);
   if (hold) {
@@ -58,4 +83,9 @@ export function drawLedRow(
     ctx.fillRect(hold.segment * (segment + LED_GAP_PX), 0, segment, heightPx);
   }
   ctx.globalAlpha = 1;
+}
+
+/** Where a zone starts, as a fraction of the bar. */
+function zoneStart(zone: number): number {
+  return zone === 0 ? 0 : zone === 1 ? WARM_FROM : HOT_FROM;
 }
