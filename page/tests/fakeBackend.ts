@@ -79,3 +79,25 @@ export function deliverNative(page: Page, id: string, record: unknown): Promise<
     [id, record] as const,
   );
 }
+
+/**
+ * Makes the fake bridge answer "dragPaths" with `paths` from inside the page, as the native side
+ * does at once: the page waits only 1.5 s for that answer, less than a busy test machine may take
+ * to poll for the request from outside.
+ */
+export async function answerDragPathsAtOnce(page: Page, paths: string[]): Promise<void> {
+  await page.evaluate((list) => {
+    type Backend = {
+      emitEvent(id: string, record: unknown): void;
+      __deliver(id: string, record: unknown): void;
+    };
+    const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__.backend;
+    const emit = backend.emitEvent.bind(backend);
+    backend.emitEvent = (id, record) => {
+      emit(id, record);
+      const request = record as { type?: unknown; id?: unknown };
+      if (id === "zkToNative" && request?.type === "dragPaths")
+        setTimeout(() => backend.__deliver("zkDragPaths", { id: request.id, paths: list }), 0);
+    };
+  }, paths);
+}

@@ -9,6 +9,7 @@ import type { Server } from "node:http";
 import { launchChromium } from "./chromium.ts";
 import { pageDist } from "./pageDist.ts";
 import { serveFolder } from "./staticServer.ts";
+import { answerDragPathsAtOnce } from "./fakeBackend.ts";
 import {
   answerDragPaths,
   clearSent,
@@ -358,10 +359,10 @@ describe("dropping files", () => {
 
   test("a dropped file is read through the native side when it names the file's path", async () => {
     const { page } = await open();
+    await answerDragPathsAtOnce(page, ["/home/me/loops/kit 100bpm.wav"]);
     await dropFiles(page, [
       { name: "kit 100bpm.wav", type: "audio/wav", base64: grooveWav(100, 1) },
     ]);
-    await answerDragPaths(page, ["/home/me/loops/kit 100bpm.wav"]);
     const read = await waitForSent(page, "readSample");
     expect(read.path).toBe("/home/me/loops/kit 100bpm.wav");
     await deliverNative(page, "zkSampleData", { id: read.id, base64: grooveWav(100, 2) });

@@ -9,6 +9,7 @@ import type { Server } from "node:http";
 import { launchChromium } from "./chromium.ts";
 import { pageDist } from "./pageDist.ts";
 import { serveFolder } from "./staticServer.ts";
+import { answerDragPathsAtOnce } from "./fakeBackend.ts";
 import {
   deliverNative,
   grooveWav,
@@ -32,28 +33,6 @@ afterAll(async () => {
   await browser?.close();
   server?.close();
 });
-
-/**
- * Makes the fake bridge answer "dragPaths" with `paths` from inside the page, as the native side
- * does at once: the page waits only 1.5 s for that answer, less than a busy test machine may take
- * to poll for the request from outside.
- */
-async function answerDragPathsAtOnce(page: Page, paths: string[]): Promise<void> {
-  await page.evaluate((list) => {
-    type Backend = {
-      emitEvent(id: string, record: unknown): void;
-      __deliver(id: string, record: unknown): void;
-    };
-    const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__.backend;
-    const emit = backend.emitEvent.bind(backend);
-    backend.emitEvent = (id, record) => {
-      emit(id, record);
-      const request = record as { type?: unknown; id?: unknown };
-      if (id === "zkToNative" && request?.type === "dragPaths")
-        setTimeout(() => backend.__deliver("zkDragPaths", { id: request.id, paths: list }), 0);
-    };
-  }, paths);
-}
 
 const overlay = (page: Page) => page.getByRole("dialog", { name: "Drop your loop" });
 
