@@ -18,6 +18,12 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
   const stroke = useRef<number | null>(null);
   /** Bumped on resize and theme changes: the lane is drawn again at the new size or colour. */
   const layout = useSignal(0);
+  /**
+   * The canvas's CSS size, pixel scale and the readout colour as measured at a layout tick, not
+   * per drawing: while recording the lane is drawn every frame, and reading styles or sizes
+   * then would force a style and layout pass in the middle of the frame.
+   */
+  const measured = useRef({ tick: -1, width: 0, height: 0, scale: 1, colour: "#f0c46a" });
   const draw = level.draw.value;
 
   useEffect(() => {
@@ -33,21 +39,29 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
   }, [layout]);
 
   useSignalEffect(() => {
-    void layout.value;
+    const tick = layout.value;
     const shown = level.laneShown.value;
     const lane = level.lane.value;
     const writing = level.writing.value;
     const read = level.read.value;
     const element = canvas.current;
     if (!element) return;
-    element.style.display = shown ? "block" : "none";
+    const display = shown ? "block" : "none";
+    if (element.style.display !== display) element.style.display = display;
     const ctx = element.getContext("2d");
     if (!shown || !ctx) return;
-    const width = element.clientWidth;
-    const height = element.clientHeight;
-    const uiScale =
-      Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-scale")) || 1;
-    const scale = (window.devicePixelRatio || 1) * uiScale;
+    if (measured.current.tick !== tick || measured.current.width === 0) {
+      const uiScale =
+        Number(getComputedStyle(document.documentElement).getPropertyValue("--ui-scale")) || 1;
+      measured.current = {
+        tick,
+        width: element.clientWidth,
+        height: element.clientHeight,
+        scale: (window.devicePixelRatio || 1) * uiScale,
+        colour: host.current ? getComputedStyle(host.current).color : measured.current.colour,
+      };
+    }
+    const { width, height, scale, colour } = measured.current;
     const pixelWidth = Math.max(1, Math.round(width * scale));
     const pixelHeight = Math.max(1, Math.round(height * scale));
     if (element.width !== pixelWidth) element.width = pixelWidth;
@@ -60,7 +74,6 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
       0,
       0,
     );
-    const colour = host.current ? getComputedStyle(host.current).color : "#f0c46a";
     drawLane(ctx, width, height, { lane, writing, read, colour });
   });
 
