@@ -33,6 +33,7 @@ const MARKS: readonly { text: string; db: number }[] = [
 export function OutputFader({ level }: { level: OutputLevel }) {
   const slider = useRef<HTMLDivElement>(null);
   const cap = useRef<HTMLDivElement>(null);
+  const rail = useRef<HTMLDivElement>(null);
   const drag = useRef<{ pointerId: number; lastX: number } | null>(null);
 
   // The cap and the accessible value follow the shown value; the cap turns red while writing.
@@ -40,7 +41,8 @@ export function OutputFader({ level }: { level: OutputLevel }) {
     const shown = level.shown.value;
     const element = slider.current;
     if (!element) return;
-    element.style.setProperty("--fader", shown.toFixed(5));
+    // The rail spans the track, so a percentage of its own width is one of the track's.
+    rail.current?.style.setProperty("transform", `translateX(${(shown * 100).toFixed(3)}%)`);
     element.setAttribute("aria-valuenow", String(ariaDb(shown)));
     element.setAttribute("aria-valuetext", `${formatDb(faderToDb(shown))} dB`);
   });
@@ -157,7 +159,7 @@ export function OutputFader({ level }: { level: OutputLevel }) {
             style={{ left: `${dbToFader(mark.db) * 100}%` }}
           />
         ))}
-        <div class="output-fader__rail">
+        <div ref={rail} class="output-fader__rail">
           <div ref={cap} class="output-fader__cap" data-writing="false" />
         </div>
       </div>
