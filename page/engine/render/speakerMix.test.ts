@@ -17,6 +17,13 @@ function frameOf(count: number) {
 
 const h = Math.SQRT1_2;
 
+/** Sample-exact equality (a plain loop: deep equality over long arrays is slow). */
+function sameSamples(a: Float32Array, b: Float32Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let n = 0; n < a.length; n++) if (a[n] !== b[n]) return false;
+  return true;
+}
+
 describe("speakerMix", () => {
   test.each([
     [3, [1, 10]],
@@ -50,9 +57,11 @@ describe("speakerMix", () => {
     const fromSurround = buildFill(surround, analysis, spec);
     const fromMix = buildFill(speakerMix(surround), analysis, spec);
     expect(fromSurround.final.numberOfChannels).toBe(2);
-    expect(fromSurround.final.getChannelData(1)).toEqual(fromMix.final.getChannelData(1));
+    expect(sameSamples(fromSurround.final.getChannelData(1), fromMix.final.getChannelData(1))).toBe(
+      true,
+    );
     const phrase = assemblePhrase(surround, fromSurround.final, fromSurround.phrase);
     const phraseOfMix = assemblePhrase(speakerMix(surround), fromMix.final, fromMix.phrase);
-    expect(phrase.getChannelData(0)).toEqual(phraseOfMix.getChannelData(0));
+    expect(sameSamples(phrase.getChannelData(0), phraseOfMix.getChannelData(0))).toBe(true);
   });
 });
