@@ -8,16 +8,26 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_all -DTAMBERLO_BUILD_TESTS=ON
 
+# Each stage runs in a shell of its own (see stage below): its first failing command ends it.
 style() {
-  (cd "$ROOT" && git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.h' 'tests/*.cpp' 'tests/*.h' \
-    | xargs clang-format --dry-run --Werror) || return 1
-  (cd "$ROOT/page" && npx tsc --noEmit && npx eslint . && npx prettier --check .)
+  cd "$ROOT"
+  git ls-files -co --exclude-standard -- 'native/*.cpp' 'native/*.h' 'tests/*.cpp' 'tests/*.h' \
+    | xargs clang-format --dry-run --Werror
+  cd "$ROOT/page"
+  npx tsc --noEmit
+  npx eslint .
+  npx prettier --check .
 }
 
-page_unit() { (cd "$ROOT/page" && npx vitest run); }
+page_unit() {
+  cd "$ROOT/page"
+  npx vitest run
+}
 
 page_browser() {
-  (cd "$ROOT/page" && npx vite build --logLevel warn && npx vitest run --config vitest.browser.config.ts)
+  cd "$ROOT/page"
+  npx vite build --logLevel warn
+  npx vitest run --config vitest.browser.config.ts
 }
 
 # The native test programs make their own fresh home folder and see only the product's fonts.
@@ -30,12 +40,14 @@ standalone() {
   "$ROOT/tests/standalone/mainScreen.sh" "$app" "$BUILD_DIR/test-output"
 }
 
+export ROOT BUILD_DIR
 summary=()
 failed=0
 stage() { # stage <label> <function>
   local label=$1 started=$SECONDS
   echo "== $label"
-  if "$2"; then
+  # A shell of its own keeps errexit on inside the stage (an "if" would switch it off).
+  if bash -euo pipefail -c "$(declare -f "$2"); $2"; then
     summary+=("passed  $label ($((SECONDS - started)) s)")
   else
     summary+=("FAILED  $label ($((SECONDS - started)) s)")
