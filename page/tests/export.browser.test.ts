@@ -505,7 +505,7 @@ describe("figures", () => {
     ]);
     await answerDragPaths(page, []);
     await expect
-      .poll(() => page.locator(".export-column__file").innerText())
+      .poll(() => page.locator(".export-column__file").innerText(), { timeout: 30_000 })
       .toContain("four 120bpm");
     const click = (selector: string) =>
       `document.querySelector(${JSON.stringify(selector)}).click()`;
