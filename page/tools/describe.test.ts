@@ -20,7 +20,7 @@ const TEXT = "triplet snare fill into a crash";
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 suite("describe", () => {
-  test("prints the spec: label, blurb and one row per step", async () => {
+  test("prints the described fill: label, blurb and one row per step", async () => {
     const { spec, text, summary } = await describe([TEXT]);
     expect(spec).toEqual(describeLocally(TEXT).spec);
     const lines = text.split("\n");
@@ -31,7 +31,7 @@ suite("describe", () => {
     expect(summary).toBeUndefined();
   });
 
-  test("prints JSON of exactly the spec with --json, another take with --variation", async () => {
+  test("prints JSON of exactly the described fill with --json, another take with --variation", async () => {
     const { text } = await describe([TEXT, "--json", "--variation", "3"]);
     expect(JSON.parse(text)).toEqual(describeLocally(TEXT, 3).spec);
   });

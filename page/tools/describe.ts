@@ -1,5 +1,5 @@
 /**
- * Describes a fill in words and prints the spec the local describer builds (the form the
+ * Describes a fill in words and prints the described fill the local describer builds (the form the
  * describe service answers); with a loop, also renders that fill on it and writes what the page's
  * export would, as `render` does.
  *
