@@ -509,6 +509,10 @@ describe("figures", () => {
       .toContain("four 120bpm");
     const click = (selector: string) =>
       `document.querySelector(${JSON.stringify(selector)}).click()`;
+    // The pads timed once the library is built; none of them may be the selected fill then, or
+    // its click changes nothing and sends nothing.
+    const ids = ["linear", "roll", "flam", "tumble", "eighthpoly"];
+    const notTimedLater = ids.map((id) => `:not([data-fill-id="${id}"])`).join("");
     // While the rest of the library is still being built.
     const buildingTimes: number[] = [];
     for (let k = 0; k < 3 && (await statusText(page)).includes("Building"); k++) {
@@ -516,7 +520,7 @@ describe("figures", () => {
         await timeTo(
           page,
           "previewBuffer",
-          click('.fp-pad[data-ready="true"][aria-pressed="false"]'),
+          click(`.fp-pad[data-ready="true"][aria-pressed="false"]${notTimedLater}`),
         ),
       );
     }
@@ -534,7 +538,6 @@ describe("figures", () => {
       await timeTo(page, "exportState", click('[aria-label="Format"] button:first-child'));
     }
     const padTimes: number[] = [];
-    const ids = ["linear", "roll", "flam", "tumble", "eighthpoly"];
     for (const id of ids)
       padTimes.push(await timeTo(page, "previewBuffer", click(`.fp-pad[data-fill-id="${id}"]`)));
     console.log(

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the standalone app under Xvfb, photographs its window with the page loaded, and fails
-# when the picture shows no page: no export strip (dark until an export exists) or no page text.
+# Starts the standalone app under Xvfb, photographs its window once the page has loaded its first
+# loop, and fails when the picture shows no page: no export strip (dark until an export exists)
+# or a web view still blank.
 # The app runs as on a fresh machine: a new empty home folder and, given a font folder, no fonts
 # but those in it (fontconfig for the web view, JUCE_FONT_PATH for the framework).
 # Usage: screenshot.sh <standalone binary> <output .png> [<font folder>]
@@ -31,29 +32,34 @@ CONF
 fi
 
 # shows.sh <picture>: prints what the picture shows and succeeds when it is the page: the export
-# strip (dark until an export exists) and the page's light text, but not a web view still blank
-# (a light area all over) while the page loads.
+# strip (dark until an export exists) and, above it, a drawn screen (texts, waveforms: over 3000
+# colours), not a web view still blank (one colour all over) while the page loads.
 cat >"$home/shows.sh" <<'SHOWS'
-share() { # fraction of pixels within $3 of the colour $2
-  convert "$1" -fuzz "$3" -fill white -opaque "$2" -fill black +opaque white -format "%[fx:mean]" info:
-}
-strip=$(share "$1" "#120e09" 1%)
-text=$(share "$1" "#f2f2f2" 10%)
-echo "export strip $strip, page text $text"
-awk -v s="$strip" -v t="$text" 'BEGIN { exit !(s > 0.015 && t > 0.0005 && t < 0.05) }'
+strip=$(convert "$1" -fuzz 1% -fill white -opaque "#120e09" -fill black +opaque white -format "%[fx:mean]" info:)
+colours=$(convert "$1" -format "%k" info:)
+echo "export strip $strip, colours $colours"
+awk -v s="$strip" -v c="$colours" 'BEGIN { exit !(s > 0.015 && c > 3000) }'
 SHOWS
 
-# Photographs the screen every 2 s until it shows the page, for at most TAMBERLO_SCREENSHOT_WAIT
-# seconds (60 by default); the last picture is kept.
+# Waits (at most TAMBERLO_SCREENSHOT_WAIT seconds, 90 by default) until the page has loaded the
+# first starter loop and handed the processor its phrase ("previewBuffer" in the app's log of
+# page requests), then photographs the screen every second until the picture shows the page
+# (the web view may paint a moment after the page's first requests); the last picture is kept.
 cat >"$home/run.sh" <<'RUN'
-HOME="$1" "$2" >"$1/app.log" 2>&1 &
+HOME="$1" TAMBERLO_BRIDGE_LOG="$1/bridge.log" "$2" >"$1/app.log" 2>&1 &
 pid=$!
 shown=1
-for ((waited = 0; waited < ${TAMBERLO_SCREENSHOT_WAIT:-60}; waited += 2)); do
-  sleep 2
+echo "no previewBuffer from the page" >"$1/shows.txt"
+for ((tenths = 0; tenths < ${TAMBERLO_SCREENSHOT_WAIT:-90} * 10; tenths += 5)); do
+  sleep 0.5
+  awk '$2 == "previewBuffer" { found = 1 } END { exit !found }' "$1/bridge.log" 2>/dev/null || continue
+  ((tenths % 10 == 0)) || continue
   import -window root "$3"
   if bash "$1/shows.sh" "$3" >"$1/shows.txt"; then
-    shown=0
+    # The page is up; the picture kept is taken once the loop has had time to draw.
+    sleep 4
+    import -window root "$3"
+    bash "$1/shows.sh" "$3" >"$1/shows.txt" && shown=0
     break
   fi
 done
