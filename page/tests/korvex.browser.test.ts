@@ -9,7 +9,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { createServer } from "node:http";
 import { mkdir } from "node:fs/promises";
 import { resolve } from "node:path";
-import { API_BASE_URL } from "../app/korvex/korvexAddresses.ts";
+import { API_BASE_URL } from "../app/shell/makerAddresses.ts";
 import { launchChromium } from "./chromium.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
 import {

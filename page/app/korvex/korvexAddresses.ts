@@ -1,19 +1,12 @@
-/// <reference types="vite/client" />
 /**
  * Where the library browser's requests go. The release list, release details and loop bytes use
  * the virtual prefix "korvexapi/", relative to the page: the native side's resource provider
  * forwards those to the maker's API server. Previews stream straight from that server (the
- * audio element plays while it downloads, and the native side is not held up by it); its base
- * address is a build-time setting shared with the native side (TAMBERLO_API_BASE_URL, read here
- * as VITE_TAMBERLO_API_BASE_URL) with the same placeholder default.
+ * audio element plays while it downloads, and the native side is not held up by it), the maker's
+ * API server whose address the shell's maker addresses hold.
  */
 
-const env = import.meta.env ?? {};
-
-/** The maker's API server, no trailing "/". */
-export const API_BASE_URL: string = (
-  env.VITE_TAMBERLO_API_BASE_URL || "https://api.sablewick.example"
-).replace(/\/+$/, "");
+import { API_BASE_URL } from "../shell/makerAddresses.ts";
 
 const PROXY_PREFIX = "korvexapi";
 

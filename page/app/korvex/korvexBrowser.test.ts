@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from "vitest";
 import { KorvexBrowser, LIST_FAILED, PACK_FAILED } from "./korvexBrowser.ts";
-import { API_BASE_URL } from "./korvexAddresses.ts";
+import { API_BASE_URL } from "../shell/makerAddresses.ts";
 import type { KorvexAsset } from "./packDetails.ts";
 import type { Release } from "./releaseList.ts";
 
