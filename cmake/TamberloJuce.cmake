@@ -18,7 +18,10 @@ set(TAMBERLO_API_BASE_URL "https://api.sablewick.example" CACHE STRING "Base URL
 set(TAMBERLO_DOWNLOAD_SERVER_URL "https://download.sablewick.example" CACHE STRING
     "Base URL of the maker's download server")
 
+# JACK: the framework loads libjack at run time (no link dependency); without a running server
+# the device list simply has no JACK devices.
 set(TAMBERLO_JUCE_DEFINITIONS
+    JUCE_JACK=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1
     JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -8,7 +8,7 @@ BUILD_DIR=${TAMBERLO_BUILD_DIR:-$ROOT/build}
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
   juce-modules-source libwebkit2gtk-4.1-dev librubberband-dev
-  libgtest-dev libbenchmark-dev lv2-dev ladspa-sdk libjack-jackd2-dev libcurl4-gnutls-dev
+  libgtest-dev libbenchmark-dev lv2-dev ladspa-sdk libjack-jackd2-dev jackd2 libcurl4-gnutls-dev
   nodejs chromium xvfb xauth sox midicsv imagemagick lame flac vorbis-tools woff2 xdotool x11-utils
   matchbox-window-manager
 )

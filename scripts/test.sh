@@ -37,6 +37,7 @@ standalone() {
   local app="$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo"
   "$ROOT/tests/standalone/screenshot.sh" "$app" "$BUILD_DIR/test-output/standalone.png" \
     "$BUILD_DIR/resources/fonts" || return 1
+  "$ROOT/tests/standalone/jackOutput.sh" "$app" "$BUILD_DIR/test-output" || return 1
   "$ROOT/tests/standalone/mainScreen.sh" "$app" "$BUILD_DIR/test-output"
 }
 

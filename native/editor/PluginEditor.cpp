@@ -67,13 +67,19 @@ juce::String pageAddress()
 
 /// Test runs only: with TAMBERLO_BRIDGE_LOG naming a file, one line per page request is appended
 /// to it: milliseconds since the editor opened, the type and, for "previewBuffer", "loopEndSec"
-/// and the length of the decoded audio in seconds.
+/// and the length of the decoded audio in seconds, for "previewGain" the gain. With
+/// TAMBERLO_PHRASE_DUMP naming a folder as well, each "previewBuffer" WAV is also written there
+/// as it came, as phrase-1.wav, phrase-2.wav and so on.
 class BridgeLog
 {
 public:
-    BridgeLog() : file (juce::SystemStats::getEnvironmentVariable ("TAMBERLO_BRIDGE_LOG", {})) {}
+    BridgeLog()
+        : file (juce::SystemStats::getEnvironmentVariable ("TAMBERLO_BRIDGE_LOG", {})),
+          dumpFolder (juce::SystemStats::getEnvironmentVariable ("TAMBERLO_PHRASE_DUMP", {}))
+    {
+    }
 
-    void write (const juce::var& record) const
+    void write (const juce::var& record)
     {
         if (file.isEmpty() || ! juce::File::isAbsolutePath (file))
             return;
@@ -86,6 +92,16 @@ public:
             const bool ok = tamberlo::decodeWavBase64 (record.getProperty ("base64", {}).toString(), audio, rate);
             line << " loopEndSec=" << juce::String ((double) record.getProperty ("loopEndSec", 0.0), 6)
                  << " audioSec=" << juce::String (ok && rate > 0.0 ? audio.getNumSamples() / rate : 0.0, 6);
+            juce::MemoryBlock wav;
+            if (juce::File::isAbsolutePath (dumpFolder)
+                && tamberlo::decodeBase64Strict (record.getProperty ("base64", {}).toString(), wav))
+                juce::File (dumpFolder)
+                    .getChildFile ("phrase-" + juce::String (++dumped) + ".wav")
+                    .replaceWithData (wav.getData(), wav.getSize());
+        }
+        else if (type == "previewGain")
+        {
+            line << " gain=" << juce::String ((double) record.getProperty ("gain", 1.0), 6);
         }
         else if (type == "previewPlay" || type == "previewArm")
         {
@@ -95,7 +111,8 @@ public:
     }
 
 private:
-    juce::String file;
+    juce::String file, dumpFolder;
+    int dumped = 0;
     double openedMs = juce::Time::getMillisecondCounterHiRes();
 };
 

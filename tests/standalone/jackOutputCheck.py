@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Checks a recording of the standalone app's output against the phrase its preview voice was given.
+
+Usage: jackOutputCheck.py <recording.wav> <phrase.wav> <offset s> <gain> <played s> <recorded s> <period>
+
+<offset s> is where in the phrase the play started ("previewPlay" offsetSec), <gain> the preview
+gain in force, <played s> the time from "previewPlay" to "previewStop" as the app received them,
+<recorded s> the length the recorder was asked for, <period> JACK's period in samples. The
+recording must:
+- be as long as asked (to a few JACK periods) and silent before the play starts;
+- hold the phrase, looped from <offset s>: found by cross-correlation (on envelopes over every
+  lag, then sample by sample around the best one), then followed period by period, each
+  matching the phrase sample for sample (correlation coefficient above 0.99) at <gain>
+  (least-squares level), with at most 5 % of the periods lost or skipped (xruns on a busy
+  machine);
+- sound for <played s>, give or take the page's and the app's message latency;
+- fall silent after the stop and stay silent to the end (at least 1.5 s of it).
+Prints the figures; exits 1 with the reasons when a check fails.
+"""
+
+import math
+import operator
+import struct
+import sys
+
+SILENCE = 10 ** (-90 / 20)  # below any 24-bit sample of the phrase
+
+
+def read_wav(path):
+    """Returns (rate, [channel lists of floats in -1..1]) for PCM 16/24/32-bit or float WAV."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError(f"{path}: not a WAV file")
+    pos, fmt, samples = 12, None, None
+    while pos + 8 <= len(data):
+        chunk, size = data[pos : pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+        body = data[pos + 8 : pos + 8 + size]
+        if chunk == b"fmt ":
+            tag, channels, rate = struct.unpack_from("<HHI", body)
+            bits = struct.unpack_from("<H", body, 14)[0]
+            if tag == 0xFFFE:
+                tag = struct.unpack_from("<H", body, 24)[0]
+            fmt = (tag, channels, rate, bits)
+        elif chunk == b"data":
+            samples = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise ValueError(f"{path}: no fmt or data chunk")
+    tag, channels, rate, bits = fmt
+    width = bits // 8
+    count = len(samples) // (width * channels)
+    raw = samples[: count * width * channels]
+    if tag == 3 and bits == 32:
+        values = struct.unpack(f"<{count * channels}f", raw)
+    elif tag == 1 and bits == 16:
+        values = [v / 32768.0 for v in struct.unpack(f"<{count * channels}h", raw)]
+    elif tag == 1 and bits == 32:
+        values = [v / 2147483648.0 for v in struct.unpack(f"<{count * channels}i", raw)]
+    elif tag == 1 and bits == 24:
+        values = [
+            int.from_bytes(raw[i : i + 3], "little", signed=True) / 8388608.0 for i in range(0, len(raw), 3)
+        ]
+    else:
+        raise ValueError(f"{path}: unsupported WAV format {tag}, {bits} bits")
+    return rate, [list(values[c::channels]) for c in range(channels)]
+
+
+def dot(a, b):
+    return math.fsum(map(operator.mul, a, b))
+
+
+def envelope(channels, block):
+    n = len(channels[0]) // block
+    mixed = [sum(abs(ch[i]) for ch in channels) for i in range(n * block)]
+    return [math.fsum(mixed[k * block : (k + 1) * block]) for k in range(n)]
+
+
+def best_lag(signal, pattern, lags):
+    """The lag in `lags` where `pattern` matches `signal` best (normalised correlation)."""
+    pattern_mean = math.fsum(pattern) / len(pattern)
+    p = [v - pattern_mean for v in pattern]
+    best, best_score = None, -2.0
+    for lag in lags:
+        window = signal[lag : lag + len(p)]
+        if len(window) < len(p):
+            break
+        mean = math.fsum(window) / len(window)
+        w = [v - mean for v in window]
+        norm = math.sqrt(dot(w, w) * dot(p, p))
+        score = dot(w, p) / norm if norm > 0 else -1.0
+        if score > best_score:
+            best, best_score = lag, score
+    return best, best_score
+
+
+def main(argv):
+    rec_path, phrase_path = argv[1], argv[2]
+    offset_sec, gain, played_sec, recorded_sec = (float(v) for v in argv[3:7])
+    period = int(argv[7])
+    rate, rec = read_wav(rec_path)
+    phrase_rate, phrase = read_wav(phrase_path)
+    failures = []
+
+    def check(ok, text):
+        if not ok:
+            failures.append(text)
+
+    if phrase_rate != rate:
+        print(f"the phrase is at {phrase_rate} Hz, the recording at {rate} Hz", file=sys.stderr)
+        return 1
+    if len(phrase) == 1:
+        phrase = phrase * 2
+    if len(rec) != 2:
+        print(f"the recording has {len(rec)} channels, not 2", file=sys.stderr)
+        return 1
+    n, np_ = len(rec[0]), len(phrase[0])
+    print(f"recording: {n} frames = {n / rate:.3f} s at {rate} Hz; phrase: {np_ / rate:.6f} s")
+    check(abs(n - recorded_sec * rate) <= 4096, f"recording is {n / rate:.3f} s long, want {recorded_sec} s")
+
+    peak = max(max(map(abs, ch)) for ch in rec)
+    print(f"recording peak {20 * math.log10(peak) if peak > 0 else -math.inf:.1f} dBFS")
+    if peak <= SILENCE:
+        print("jackOutputCheck: the recording is silent", file=sys.stderr)
+        return 1
+
+    # What the voice plays: the phrase looped from the offset, for as long as it played.
+    start = int(round(offset_sec * rate)) % np_
+    played = int(played_sec * rate)
+    expected = [[ch[(start + i) % np_] for i in range(played)] for ch in phrase]
+
+    # Cross-correlation, coarse to fine: 256-sample envelopes of the whole play over every lag,
+    # then 16-sample envelopes of its first 2 s, then its first second sample by sample, each
+    # around the lag the step before found.
+    rec_mono = [a + b for a, b in zip(*rec)]
+    exp_mono = [a + b for a, b in zip(*expected)]
+    lag, scores = 0, []
+    for block, length, lags in ((256, played, None), (16, 2 * rate, 2 * 256), (1, rate, 2 * 16)):
+        length = min(length, played)
+        if block == 1:
+            signal, pattern = rec_mono, exp_mono[:length]
+        else:
+            signal, pattern = envelope(rec, block), envelope([ch[:length] for ch in expected], block)
+        lag_range = (
+            range(0, len(signal) - len(pattern) + 1)
+            if lags is None
+            else range(max(0, (lag - lags) // block), (lag + lags) // block + 1)
+        )
+        found, score = best_lag(signal, pattern, lag_range)
+        if found is None:
+            print("jackOutputCheck: the recording is shorter than the play", file=sys.stderr)
+            return 1
+        lag = found * block
+        scores.append(f"{score:.4f} at {block}")
+    print(f"phrase found at {lag / rate:.4f} s into the recording (correlation {', '.join(scores)} samples)")
+
+    # Period by period (JACK's cycles), sample against sample at the gain in force. A cycle the
+    # busy machine missed (an xrun) shows as a lost period or as a skip of whole periods in the
+    # phrase; both are counted and allowed up to 5 % of the periods, and tracking goes on after
+    # a skip.
+    def matches(r0, e0, length):
+        if e0 < 0 or e0 + length > played or r0 + length > n:
+            return None
+        sums = []
+        for c in range(2):
+            x, e = rec[c][r0 : r0 + length], expected[c][e0 : e0 + length]
+            ee, xx, xe = dot(e, e), dot(x, x), dot(x, e)
+            if ee < 1e-6 * gain * gain:
+                if xx > 4e-6 * gain * gain:
+                    return None
+                continue
+            if xx <= 0 or xe / math.sqrt(ee * xx) < 0.99 or abs(xe / ee - gain) > 0.03 * gain:
+                return None
+            sums.append((ee, xx, xe))
+        return sums
+
+    r, e, sums = lag, 0, []
+    matched = lost = skipped = 0
+    end = played - int(0.25 * rate)  # the stop reaches the voice some time after the page sent it
+    while e + period <= end and r + period <= n:
+        found = matches(r, e, period)
+        if found is None:
+            for shift in sorted(range(-8, 9), key=abs)[1:]:
+                found = matches(r, e + shift * period, period)
+                if found is not None:
+                    e += shift * period
+                    skipped += abs(shift)
+                    break
+        if found is None:
+            lost += 1
+        else:
+            matched += 1
+            sums += found
+        r += period
+        e += period
+    total = matched + lost
+    ee, xx, xe = (math.fsum(t[i] for t in sums) for i in range(3))
+    rho = xe / math.sqrt(ee * xx) if ee > 0 and xx > 0 else 0.0
+    level = xe / ee if ee > 0 else 0.0
+    print(
+        f"{matched} of {total} periods of {period} samples match the phrase (correlation {rho:.6f}, "
+        f"level {level:.4f} × the phrase at gain {gain:.4f}); {lost} lost, {skipped} skipped (xruns)"
+    )
+    check(total >= (end - period) // period - 8, f"only {total} periods followed")
+    check(lost + skipped <= 0.05 * total, f"{lost} periods lost and {skipped} skipped of {total}")
+    check(rho > 0.999 and abs(level - gain) <= 0.02 * gain, f"correlation {rho:.4f} and level {level:.4f}")
+
+    # Silent before the play, sounding for as long as it played, silent after the stop.
+    before = max((abs(v) for ch in rec for v in ch[: max(0, lag - 256)]), default=0.0)
+    check(before <= SILENCE, f"sound before the play started (peak {before:.2e})")
+    last = max(i for i in range(n) if abs(rec[0][i]) > SILENCE or abs(rec[1][i]) > SILENCE)
+    last_expected = max((i for i in range(played) if abs(exp_mono[i]) > SILENCE), default=0)
+    sounded = (last - lag) / rate
+    print(f"sounded {sounded:.3f} s after the phrase started; play to stop took {played_sec:.3f} s in the app")
+    check(
+        sounded <= played_sec + 0.35 and (last - lag) >= last_expected - int(0.35 * rate),
+        f"sounded {sounded:.3f} s, want about {played_sec:.3f} s",
+    )
+    tail = (n - last) / rate
+    print(f"silent for the last {tail:.3f} s")
+    check(tail >= 1.5, f"only {tail:.3f} s of silence after the stop, want 1.5 s or more")
+
+    if failures:
+        for f in failures:
+            print(f"jackOutputCheck: {f}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
