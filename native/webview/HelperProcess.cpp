@@ -132,7 +132,7 @@ HelperProcess::~HelperProcess()
 {
     if (socketFd >= 0)
         ::close (socketFd);
-    if (pid <= 0)
+    if (pid <= 0 || reaped)
         return;
 
     // The helper leaves by itself once its socket closes; allow it half a second.
@@ -140,7 +140,7 @@ HelperProcess::~HelperProcess()
     {
         if (i == 49)
         {
-            kill (pid, SIGKILL);
+            ::kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
             return;
         }
@@ -153,6 +153,22 @@ int HelperProcess::takeSocket() noexcept
     const auto fd = socketFd;
     socketFd = -1;
     return fd;
+}
+
+bool HelperProcess::reap() noexcept
+{
+    if (pid <= 0 || reaped)
+        return true;
+    reaped = hasExited (pid);
+    return reaped;
+}
+
+void HelperProcess::kill() noexcept
+{
+    // Not reaped means the process id is still this child's, so the signal cannot reach another
+    // process.
+    if (! reap())
+        ::kill (pid, SIGKILL);
 }
 
 } // namespace tamberlo::webview

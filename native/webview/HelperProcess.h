@@ -34,10 +34,11 @@ public:
     /// parent's socket end; on failure the reason is in `getError()`.
     HelperProcess (const juce::File& executable, const juce::File& dataDir);
 
-    /// Closes the socket if still owned, gives the helper a moment to leave on its own, then
-    /// kills it, and reaps it.
+    /// Closes the socket if still owned; unless the helper has been reaped already, gives it a
+    /// moment to leave on its own, then kills it, and reaps it.
     ~HelperProcess();
 
+    /// True once the helper has started (it may have exited since).
     bool isRunning() const noexcept { return pid > 0; }
     const juce::String& getError() const noexcept { return error; }
     pid_t getPid() const noexcept { return pid; }
@@ -45,8 +46,17 @@ public:
     /// Hands over the parent's socket end (-1 once taken or when not started).
     int takeSocket() noexcept;
 
+    /// Collects the helper's exit without waiting. True once it has been reaped (or never
+    /// started); after that its process id may belong to another process.
+    bool reap() noexcept;
+
+    /// Kills the helper (SIGKILL) unless it has been reaped already, without waiting for it:
+    /// `reap()` collects it later, or the destructor does.
+    void kill() noexcept;
+
 private:
     pid_t pid = -1;
+    bool reaped = false;
     int socketFd = -1;
     juce::String error;
 

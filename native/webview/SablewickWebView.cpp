@@ -5,6 +5,9 @@
 #include "FrameChannel.h"
 #include "HelperProcess.h"
 #include "WebViewMessages.h"
+#include "editor/ProductFonts.h"
+
+#include <algorithm>
 
 using namespace tamberlo::webview;
 
@@ -23,11 +26,29 @@ Frame makeFrame (std::uint32_t type, const std::function<void (FrameBodyWriter&)
 SablewickWebView::SablewickWebView (const Options& optionsToUse) : options (optionsToUse)
 {
     setOpaque (true);
+    startHelper();
+}
+
+SablewickWebView::~SablewickWebView()
+{
+    restartTimer.stopTimer();
+    if (embedded != nullptr)
+        embedded->removeClient();
+    embedded.reset();
+    channel.reset(); // the helper sees the end of its socket and leaves
+    helper.reset();
+    exitedHelpers.clear(); // killed already: each is reaped within moments
+    if (embeddedWindowId != 0)
+        ForeignWindowErrors::unwatch (embeddedWindowId);
+}
+
+bool SablewickWebView::startHelper()
+{
     helper = std::make_unique<HelperProcess> (HelperProcess::findExecutable(), HelperProcess::dataDirectory());
     if (! helper->isRunning())
     {
         juce::Logger::writeToLog ("Web view: " + helper->getError());
-        return;
+        return false;
     }
 
     channel = std::make_unique<FrameChannel> (
@@ -41,22 +62,18 @@ SablewickWebView::SablewickWebView (const Options& optionsToUse) : options (opti
                         view->handleChannelClosed (broken);
                 });
         });
-}
-
-SablewickWebView::~SablewickWebView()
-{
-    if (embedded != nullptr)
-        embedded->removeClient();
-    embedded.reset();
-    channel.reset(); // the helper sees the end of its socket and leaves
-    helper.reset();
-    if (embeddedWindowId != 0)
-        ForeignWindowErrors::unwatch (embeddedWindowId);
+    return true;
 }
 
 juce::String SablewickWebView::getResourceProviderRoot() { return schemeRoot; }
 
 void SablewickWebView::goToURL (const juce::String& url)
+{
+    pageUrl = url;
+    sendNavigate (url);
+}
+
+void SablewickWebView::sendNavigate (const juce::String& url)
 {
     if (channel == nullptr)
         return;
@@ -98,7 +115,18 @@ void SablewickWebView::resized()
     }
 }
 
-void SablewickWebView::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+void SablewickWebView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    if (! stopped)
+        return;
+    // The product's own typeface: the machine may have no font the framework would pick.
+    const auto height = juce::jlimit (14.0f, 32.0f, static_cast<float> (getWidth()) / 60.0f);
+    g.setColour (juce::Colour (0xffd8d8d8));
+    g.setFont (tamberlo::productFont (tamberlo::ProductFace::regular, height));
+    g.drawFittedText (stoppedMessage, getLocalBounds().reduced (juce::roundToInt (height * 2.0f)),
+                      juce::Justification::centred, 3, 1.0f);
+}
 
 // Reader thread: decode here (JSON of a large record is parsed off the message thread), then
 // hand over to the message thread.
@@ -161,17 +189,72 @@ void SablewickWebView::handleFrameOnReaderThread (Frame&& frame)
     }
 }
 
+// Message thread. Every frame the dead helper sent was posted before this, so none of them can
+// reach the helper that replaces it.
 void SablewickWebView::handleChannelClosed (bool broken)
 {
-    juce::Logger::writeToLog (broken ? "Web view: the helper's channel broke; the page is gone"
-                                     : "Web view: the helper process exited; the page is gone");
     if (embedded != nullptr)
     {
         embedded->removeClient();
         removeChildComponent (embedded.get());
         embedded.reset();
     }
+    if (embeddedWindowId != 0)
+    {
+        ForeignWindowErrors::unwatch (embeddedWindowId);
+        embeddedWindowId = 0;
+    }
+    channel.reset();
+    if (helper != nullptr)
+    {
+        // A helper whose channel broke may still run (hung, or no longer reading): it is replaced
+        // either way. Reaped here if already gone, else by the timer.
+        helper->kill();
+        if (! helper->reap())
+            exitedHelpers.push_back (std::move (helper));
+        helper.reset();
+    }
+
+    const auto what =
+        juce::String (broken ? "Web view: the helper's channel broke; " : "Web view: the helper process exited; ");
+    if (restartLimit.allow (juce::Time::getMillisecondCounterHiRes()))
+    {
+        juce::Logger::writeToLog (what + "starting it again");
+        restartPending = true;
+    }
+    else
+    {
+        juce::Logger::writeToLog (what + "restarted " + juce::String (maxHelperRestarts) + " times within "
+                                  + juce::String (helperRestartWindowMs / 1000.0, 0) + " s already; the page is gone");
+        stopped = true;
+    }
+    if (restartPending || ! exitedHelpers.empty())
+        restartTimer.startTimer (helperRestartDelayMs);
     repaint();
+}
+
+void SablewickWebView::restartTimerFired()
+{
+    exitedHelpers.erase (std::remove_if (exitedHelpers.begin(), exitedHelpers.end(),
+                                         [] (const std::unique_ptr<HelperProcess>& exited) { return exited->reap(); }),
+                         exitedHelpers.end());
+    if (restartPending)
+    {
+        restartPending = false;
+        if (startHelper())
+        {
+            if (pageUrl.isNotEmpty())
+                sendNavigate (pageUrl);
+            juce::Logger::writeToLog ("Web view: the helper started again; loading the page");
+        }
+        else
+        {
+            stopped = true;
+            repaint();
+        }
+    }
+    if (exitedHelpers.empty())
+        restartTimer.stopTimer();
 }
 
 void SablewickWebView::embedPlug (unsigned long windowId)

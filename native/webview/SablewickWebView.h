@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HelperRestartLimit.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
@@ -23,8 +25,11 @@ struct Frame;
 /// `removeEventListener`), and native code answers with `emitEventIfBrowserIsVisible`. Records of
 /// any size (hundreds of megabytes) travel without freezing either side.
 ///
-/// If the helper cannot start or dies, the reason goes to the log, the component paints an empty
-/// panel and every call keeps working as a no-op.
+/// If the helper dies, it is started again and the page reloaded (the page asks for its state
+/// again as it does on every start), at most `maxHelperRestarts` times within
+/// `helperRestartWindowMs`. Beyond that, or when the helper cannot start at all, the reason goes
+/// to the log, the component paints a plain message (or, when the first start failed, an empty
+/// panel) and every call keeps working as a no-op.
 ///
 /// Message thread, unless a member says otherwise.
 class SablewickWebView : public juce::Component
@@ -96,10 +101,37 @@ public:
     /// The helper's process id, or -1 (tests use it to kill the helper).
     int getHelperProcessId() const;
 
+    /// A dead helper is started again at most this many times within `helperRestartWindowMs`.
+    static constexpr int maxHelperRestarts = 3;
+    static constexpr double helperRestartWindowMs = 60000.0;
+    /// The pause between a helper's death and its restart.
+    static constexpr int helperRestartDelayMs = 200;
+    /// Drawn in place of the page once the helper has died too often or cannot start again.
+    static constexpr const char* stoppedMessage = "The page stopped working. Close and reopen the window to try again.";
+
+    /// True from a helper's death until its replacement has been started.
+    bool isRestartPending() const noexcept { return restartPending; }
+    /// True once restarts have ended and the component shows `stoppedMessage`.
+    bool isShowingStoppedMessage() const noexcept { return stopped; }
+
     void resized() override;
     void paint (juce::Graphics& g) override;
 
 private:
+    /// Runs the web view's pending restart and collects helpers that have been killed.
+    class RestartTimer : public juce::Timer
+    {
+    public:
+        explicit RestartTimer (SablewickWebView& view) : owner (view) {}
+        void timerCallback() override { owner.restartTimerFired(); }
+
+    private:
+        SablewickWebView& owner;
+    };
+
+    bool startHelper();
+    void sendNavigate (const juce::String& url);
+    void restartTimerFired();
     void handleFrameOnReaderThread (tamberlo::webview::Frame&& frame);
     void handleChannelClosed (bool broken);
     void embedPlug (unsigned long windowId);
@@ -113,6 +145,14 @@ private:
     std::unique_ptr<tamberlo::webview::FrameChannel> channel;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     unsigned long embeddedWindowId = 0;
+    /// The address of the latest `goToURL`, loaded again by a restarted helper.
+    juce::String pageUrl;
+    tamberlo::webview::HelperRestartLimit restartLimit{ maxHelperRestarts, helperRestartWindowMs };
+    /// Killed helpers not yet reaped.
+    std::vector<std::unique_ptr<tamberlo::webview::HelperProcess>> exitedHelpers;
+    bool restartPending = false;
+    bool stopped = false;
+    RestartTimer restartTimer{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SablewickWebView)
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace tamberlo::test;
 
 namespace
@@ -54,7 +56,7 @@ function wavShape(base64) {
 }
 
 backend.addEventListener("zkRestore", (offer) => {
-  report({ step: "ready", before: seen.at(-1) || "", restore: String(offer.restore), midi: String(seen.includes("zkMidiDevices")) });
+  report({ step: "ready", before: seen.at(-1) || "", restore: String(offer.restore), uiState: offer.uiState || "", midi: String(seen.includes("zkMidiDevices")) });
   send({ type: "previewBuffer", base64: wavBase64(2, 48000, 48000, 0.5), loopEndSec: 1 });
   send({ type: "previewPlay" });
   report({ step: "playing" });
@@ -121,19 +123,22 @@ struct EditorOnScreen
         onMessageThread ([this] { editor.reset(); });
     }
 
-    /// The query parameters of the first report of `step`, waiting up to `timeoutSec`.
-    std::map<juce::String, juce::String> waitForReport (const juce::String& step, double timeoutSec = 30.0)
+    /// The query parameters of the `occurrence`th report of `step` (1 for the first), waiting up
+    /// to `timeoutSec`.
+    std::map<juce::String, juce::String>
+    waitForReport (const juce::String& step, int occurrence = 1, double timeoutSec = 30.0)
     {
         std::unique_lock<std::mutex> guard (lock);
         std::map<juce::String, juce::String> fields;
         changed.wait_for (guard, std::chrono::duration<double> (timeoutSec),
                           [&]
                           {
+                              int seen = 0;
                               for (const auto& url : reports)
                               {
                                   const auto& names = url.getParameterNames();
                                   const auto& values = url.getParameterValues();
-                                  if (values[names.indexOf ("step")] != step)
+                                  if (values[names.indexOf ("step")] != step || ++seen < occurrence)
                                       continue;
                                   for (int i = 0; i < names.size(); ++i)
                                       fields[names[i]] = values[i];
@@ -184,4 +189,42 @@ TEST (EditorEndToEnd, ThePageTalksToTheDispatcherOverTheBridge)
             EXPECT_GT (grip.getRed(), 150) << "the strip is in its gold, ready state";
             EXPECT_GT (grip.getRed(), grip.getBlue() + 80);
         });
+}
+
+TEST (EditorEndToEnd, AKilledHelperComesBackAndThePageGetsItsStateAgain)
+{
+    EditorOnScreen screen;
+    ASSERT_FALSE (screen.waitForReport ("ready").empty());
+    ASSERT_FALSE (screen.waitForReport ("exported").empty());
+
+    // What the page has handed to the session since it started.
+    const juce::String uiState = R"({"screen":"fills","bars":4})";
+    const auto firstPid = onMessageThread (
+        [&]
+        {
+            screen.processor->setUiState (uiState);
+            screen.processor->setSourceAudio ("Loop A", 120.0, true, juce::MemoryBlock());
+            return screen.editor->getWebView()->getHelperProcessId();
+        });
+    ASSERT_GT (firstPid, 0);
+    ASSERT_EQ (kill (firstPid, SIGKILL), 0);
+    const auto killedAt = std::chrono::steady_clock::now();
+
+    auto ready = screen.waitForReport ("ready", 2);
+    ASSERT_FALSE (ready.empty()) << "the page never came back";
+    std::printf ("[ figures ] editor: helper killed to the page's restore offer again: %.0f ms\n",
+                 std::chrono::duration<double> (std::chrono::steady_clock::now() - killedAt).count() * 1000);
+    EXPECT_EQ (ready["before"], "zkFromNative") << "a state push comes just before the offer";
+    EXPECT_EQ (ready["restore"], "true");
+    EXPECT_EQ (ready["uiState"], uiState);
+    const auto secondPid = onMessageThread ([&] { return screen.editor->getWebView()->getHelperProcessId(); });
+    EXPECT_GT (secondPid, 0);
+    EXPECT_NE (secondPid, firstPid);
+
+    // A request that a background job answers makes the round trip again.
+    auto stretched = screen.waitForReport ("stretched", 2);
+    ASSERT_FALSE (stretched.empty());
+    EXPECT_EQ (stretched["reqId"], "s1");
+    EXPECT_EQ (stretched["error"], "");
+    EXPECT_EQ (stretched["frames"], "24000");
 }

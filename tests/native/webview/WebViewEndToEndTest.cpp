@@ -7,8 +7,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#include <vector>
 
 using namespace tamberlo::test;
 
@@ -17,6 +24,33 @@ namespace
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/// This process's children that run the web view helper, zombies included.
+std::vector<int> helperChildren()
+{
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto pidText = entry.path().filename().string();
+        if (pidText.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the name ends at the last ")".
+        std::ifstream file (entry.path() / "stat");
+        const std::string stat ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+        const auto open = stat.find ('('), close = stat.rfind (')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        const auto name = stat.substr (open + 1, close - open - 1);
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf (stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid()
+            && name.rfind ("tamberlo-webv", 0) == 0)
+            found.push_back (std::stoi (pidText));
+    }
+    std::sort (found.begin(), found.end());
+    return found;
 }
 
 /// Collects log lines written through JUCE's logger.
@@ -167,34 +201,103 @@ TEST (WebViewEndToEnd, LargeMessagesPassBothWaysWhileThePageKeepsTicking)
     }
 }
 
-TEST (WebViewEndToEnd, AKilledHelperIsLoggedAndTheComponentStaysUsable)
+TEST (WebViewEndToEnd, AKilledHelperIsStartedAgainAndItsPageAnswers)
 {
     CapturingLogger logger;
     juce::Logger::setCurrentLogger (&logger);
     {
         PageHarness page;
         ASSERT_TRUE (page.waitForRecord ("ready").isObject());
-        const auto pid = page.helperPid();
-        ASSERT_GT (pid, 0);
-        ASSERT_EQ (kill (pid, SIGKILL), 0);
+        const auto firstPid = page.helperPid();
+        ASSERT_GT (firstPid, 0);
 
-        const auto start = std::chrono::steady_clock::now();
-        while (! logger.contains ("helper") && secondsSince (start) < 10)
-            juce::Thread::sleep (20);
-        EXPECT_TRUE (logger.contains ("helper process exited") || logger.contains ("channel broke"));
+        ASSERT_EQ (kill (firstPid, SIGKILL), 0);
+        const auto killedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE (page.waitForRecord ("ready").isObject()) << "the page never came back";
+        std::printf ("[ figures ] helper killed to the page's ready again: %.0f ms\n", secondsSince (killedAt) * 1000);
 
+        const auto secondPid = page.helperPid();
+        EXPECT_GT (secondPid, 0);
+        EXPECT_NE (secondPid, firstPid);
+        page.sendCommand (recordOf ({ { "cmd", "echo" }, { "seq", 7 } }));
+        EXPECT_EQ (static_cast<int> (page.waitForRecord ("echo", 10.0)["seq"]), 7);
         onMessageThread (
             [&]
             {
-                auto& view = page.view();
-                EXPECT_FALSE (view.isHelperRunning());
-                view.goToURL (SablewickWebView::getResourceProviderRoot());
-                view.emitEventIfBrowserIsVisible ("zkCommand", recordOf ({ { "cmd", "echo" } }));
-                view.setBounds (0, 0, 400, 300);
-                view.repaint();
+                EXPECT_TRUE (page.view().isHelperRunning());
+                EXPECT_FALSE (page.view().isShowingStoppedMessage());
             });
+        EXPECT_TRUE (logger.contains ("helper process exited") || logger.contains ("channel broke"));
+        EXPECT_EQ (helperChildren(), std::vector<int>{ secondPid }) << "the killed helper has been reaped";
     }
     juce::Logger::setCurrentLogger (nullptr);
+}
+
+TEST (WebViewEndToEnd, AHelperThatKeepsDyingIsLeftDownWithAMessageInTheWindow)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+    for (int restart = 1; restart <= SablewickWebView::maxHelperRestarts; ++restart)
+    {
+        const auto pid = page.helperPid();
+        ASSERT_GT (pid, 0);
+        ASSERT_EQ (kill (pid, SIGKILL), 0);
+        const auto killedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE (page.waitForRecord ("ready").isObject()) << "restart " << restart;
+        std::printf ("[ figures ] restart %d: helper killed to the page's ready again: %.0f ms\n", restart,
+                     secondsSince (killedAt) * 1000);
+        EXPECT_NE (page.helperPid(), pid);
+    }
+
+    // One death more than the limit allows, well within its window.
+    ASSERT_EQ (kill (page.helperPid(), SIGKILL), 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (! onMessageThread ([&] { return page.view().isShowingStoppedMessage(); }) && secondsSince (start) < 10)
+        juce::Thread::sleep (20);
+
+    onMessageThread (
+        [&]
+        {
+            auto& view = page.view();
+            EXPECT_TRUE (view.isShowingStoppedMessage());
+            EXPECT_FALSE (view.isRestartPending());
+            EXPECT_FALSE (view.isHelperRunning());
+            EXPECT_EQ (view.getHelperProcessId(), -1);
+
+            // The message is drawn: light text on the dark panel.
+            const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+            int lightPixels = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    lightPixels += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+            EXPECT_GT (lightPixels, 200);
+
+            // Every call stays a harmless no-op.
+            view.goToURL (SablewickWebView::getResourceProviderRoot());
+            view.emitEventIfBrowserIsVisible ("zkCommand", recordOf ({ { "cmd", "echo" } }));
+        });
+    EXPECT_TRUE (page.waitForRecord ("ready", 2.0).isVoid()) << "no helper was started again";
+    EXPECT_TRUE (helperChildren().empty());
+}
+
+TEST (WebViewEndToEnd, ClosingTheWindowWhileARestartIsPendingLeavesNoHelperBehind)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+    ASSERT_EQ (kill (page.helperPid(), SIGKILL), 0);
+
+    bool closed = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (! (closed = page.closeIf ([] (SablewickWebView& view) { return view.isRestartPending(); }))
+           && secondsSince (start) < 10)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (closed) << "the restart was never pending";
+    EXPECT_TRUE (helperChildren().empty()) << "the killed helper has been reaped";
+
+    // Past the moment the restart was due: nothing runs on behalf of the closed window.
+    juce::Thread::sleep (SablewickWebView::helperRestartDelayMs * 3);
+    onMessageThread ([] {});
+    EXPECT_TRUE (helperChildren().empty());
 }
 
 TEST (WebViewEndToEnd, TwoViewsRunTwoHelpers)

@@ -141,6 +141,20 @@ public:
 
     SablewickWebView& view() { return window->view; }
 
+    /// Closes the window (destroying the web view) on the message thread if `condition` holds
+    /// for the view there, in the same step; true when it did. Test thread.
+    bool closeIf (const std::function<bool (SablewickWebView&)>& condition)
+    {
+        return onMessageThread (
+            [&]
+            {
+                if (window == nullptr || ! condition (window->view))
+                    return false;
+                window.reset();
+                return true;
+            });
+    }
+
 private:
     class View : public SablewickWebView
     {
