@@ -67,9 +67,11 @@ juce::String pageAddress()
 
 /// Test runs only: with TAMBERLO_BRIDGE_LOG naming a file, one line per page request is appended
 /// to it: milliseconds since the editor opened, the type and, for "previewBuffer", "loopEndSec"
-/// and the length of the decoded audio in seconds, for "previewGain" the gain. With
-/// TAMBERLO_PHRASE_DUMP naming a folder as well, each "previewBuffer" WAV is also written there
-/// as it came, as phrase-1.wav, phrase-2.wav and so on.
+/// and the length of the decoded audio in seconds, for "previewGain" the gain, for "exportState"
+/// the export's size in bytes and, last, the file name the export strip then shows. With
+/// TAMBERLO_PHRASE_DUMP naming a folder as well, what those two hand over is also written there
+/// as it came: each "previewBuffer" WAV as phrase-1.wav, phrase-2.wav and so on, each export as
+/// export-1.bin, export-2.bin and so on (the line then names it).
 class BridgeLog
 {
 public:
@@ -79,7 +81,9 @@ public:
     {
     }
 
-    void write (const juce::var& record)
+    /// Called once the editor has handled the record; `stripName` is the export file name the
+    /// export strip shows after it.
+    void write (const juce::var& record, const juce::String& stripName)
     {
         if (file.isEmpty() || ! juce::File::isAbsolutePath (file))
             return;
@@ -92,12 +96,17 @@ public:
             const bool ok = tamberlo::decodeWavBase64 (record.getProperty ("base64", {}).toString(), audio, rate);
             line << " loopEndSec=" << juce::String ((double) record.getProperty ("loopEndSec", 0.0), 6)
                  << " audioSec=" << juce::String (ok && rate > 0.0 ? audio.getNumSamples() / rate : 0.0, 6);
-            juce::MemoryBlock wav;
-            if (juce::File::isAbsolutePath (dumpFolder)
-                && tamberlo::decodeBase64Strict (record.getProperty ("base64", {}).toString(), wav))
-                juce::File (dumpFolder)
-                    .getChildFile ("phrase-" + juce::String (++dumped) + ".wav")
-                    .replaceWithData (wav.getData(), wav.getSize());
+            dump (record, "phrase-" + juce::String (++phrases) + ".wav");
+        }
+        else if (type == "exportState")
+        {
+            juce::MemoryBlock bytes;
+            tamberlo::decodeBase64Strict (record.getProperty ("base64", {}).toString(), bytes);
+            const auto dumped = dump (record, "export-" + juce::String (++exports) + ".bin");
+            line << " bytes=" << juce::String ((juce::int64) bytes.getSize());
+            if (dumped.isNotEmpty())
+                line << " dump=" << dumped;
+            line << " filename=" << stripName;
         }
         else if (type == "previewGain")
         {
@@ -111,8 +120,19 @@ public:
     }
 
 private:
+    /// Writes the record's base64 bytes into the dump folder as `name`; the name when written.
+    juce::String dump (const juce::var& record, const juce::String& name) const
+    {
+        juce::MemoryBlock bytes;
+        if (! juce::File::isAbsolutePath (dumpFolder)
+            || ! tamberlo::decodeBase64Strict (record.getProperty ("base64", {}).toString(), bytes)
+            || ! juce::File (dumpFolder).getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()))
+            return {};
+        return name;
+    }
+
     juce::String file, dumpFolder;
-    int dumped = 0;
+    int phrases = 0, exports = 0;
     double openedMs = juce::Time::getMillisecondCounterHiRes();
 };
 
@@ -176,8 +196,8 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
                              .withEventListener ("zkToNative",
                                                  [this, log = std::make_shared<BridgeLog>()] (const juce::var& record)
                                                  {
-                                                     log->write (record);
                                                      handleFromPage (record);
+                                                     log->write (record, exportFilename);
                                                  });
     webView = std::make_unique<PinnedWebView> (options);
     addAndMakeVisible (*webView);

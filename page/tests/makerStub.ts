@@ -116,8 +116,17 @@ function closeServer(server: Server): Promise<void> {
   return new Promise((resolve) => server.close(() => resolve()));
 }
 
+export interface MakerStubOptions {
+  /**
+   * Serve the cover art too ("/art/<slug>.jpg"), with the releases' cover addresses pointing at
+   * the stub, for a page whose requests nothing reroutes (the real program). Otherwise the covers
+   * name the Korvex's own address and the browser tests answer them.
+   */
+  servesArt?: boolean;
+}
+
 /** The maker's API server over the stub catalogue. */
-export async function startMakerStub(): Promise<MakerStub> {
+export async function startMakerStub(options: MakerStubOptions = {}): Promise<MakerStub> {
   const audio = previewWav();
   const requests: string[] = [];
   const server = createServer((req, res) => {
@@ -130,7 +139,19 @@ export async function startMakerStub(): Promise<MakerStub> {
       if (stub.releasesMode === "error")
         res.writeHead(500, { "content-type": "text/html" }).end("<h1>Internal error</h1>");
       else if (stub.releasesMode === "garbage") json(200, { message: "maintenance" });
-      else json(200, { releases: stubReleases });
+      else
+        json(200, {
+          releases: options.servesArt
+            ? stubReleases.map((r) => ({
+                ...r,
+                artworkUrlSm: r.artworkUrlSm.replace(/^https:\/\/[^/]+/, stub.url),
+              }))
+            : stubReleases,
+        });
+      return;
+    }
+    if (options.servesArt && path.startsWith("/art/")) {
+      res.writeHead(200, { "content-type": "image/svg+xml" }).end(coverArt(path));
       return;
     }
     const details = /^\/releases\/([^/]+)$/.exec(path);

@@ -8,9 +8,17 @@
 #   "text/uri-list" like a file manager) shows the drop overlay while over the window, and on
 #   release the page asks for the dropped paths, reads the loop by path and loads it; a .mid
 #   dragged alone is refused (nothing is read);
+# - the export strip holds the export the page built last (its file name as the editor holds it),
+#   and a click on the page's Save key writes exactly those bytes into ~/Downloads under that
+#   name; a second Save writes the next free numbered name;
+# - the Korvex key opens the library browser, which lists the releases of a local stub of the
+#   maker's API server (tests/makerStubServer.ts, 127.0.0.1) through the app's proxy; a release
+#   opens, and "Fill" loads its 100 BPM loop (a new phrase of 2 × 240 / 100 s);
 # - screenshots of the main screen in each theme at 1020 × 810 and 2040 × 1620 (editor size).
-# The app logs every page request to a file (TAMBERLO_BRIDGE_LOG, a test-only setting) and
-# loads the page with a query (TAMBERLO_PAGE_QUERY: the theme, no tour).
+# The app logs every page request to a file (TAMBERLO_BRIDGE_LOG, a test-only setting; with
+# TAMBERLO_PHRASE_DUMP each export's bytes too), loads the page with a query
+# (TAMBERLO_PAGE_QUERY: the theme, no tour) and knows the stub as the maker's servers, so
+# nothing is asked of any other address.
 # Usage: mainScreen.sh <standalone binary> <output folder> [<drag source binary>]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,8 +33,10 @@ done
 home=$(mktemp -d)
 xvfb_pid=
 app_pid=
+stub_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$stub_pid" ] && kill "$stub_pid" 2>/dev/null && wait "$stub_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$home"
 }
@@ -69,9 +79,24 @@ wait_for() {
   fail "no $count × $type within $seconds s (saw $(awk -v t="$type" '{ sub(/\r$/, "") } $2 == t' "$log" | wc -l))"
 }
 
+# The maker's API stub, on 127.0.0.1 for the whole run.
+(cd "$here/../../page" && exec npx tsx tests/makerStubServer.ts) >"$home/stub.log" 2>&1 &
+stub_pid=$!
+for ((i = 0; i < 300; i++)); do
+  stub_url=$(awk '$1 == "listening" { print $2 }' "$home/stub.log")
+  [ -n "$stub_url" ] && break
+  sleep 0.1
+done
+[ -n "$stub_url" ] || fail "the maker's API stub did not start"
+
+dumps="$home/dumps"
+mkdir -p "$dumps" "$home/Downloads"
 start_app() { # $1: the page query
   : >"$log"
-  HOME="$home" TAMBERLO_BRIDGE_LOG="$log" TAMBERLO_PAGE_QUERY="$1" "$app" >"$home/app.log" 2>&1 &
+  rm -f "$dumps"/*
+  HOME="$home" TAMBERLO_BRIDGE_LOG="$log" TAMBERLO_PHRASE_DUMP="$dumps" TAMBERLO_PAGE_QUERY="$1" \
+    TAMBERLO_API_BASE_URL="$stub_url" TAMBERLO_DOWNLOAD_SERVER_URL="$stub_url" \
+    "$app" >"$home/app.log" 2>&1 &
   app_pid=$!
 }
 
@@ -125,6 +150,67 @@ wait_for 1 10 previewStop
 click_page 522 375 # the "Tom Tumble" pad, next to the selected one
 wait_for 2 20 previewBuffer
 echo "play key, Space and another pad: previewPlay, previewStop and a new previewBuffer"
+
+#==============================================================================
+# The export strip and Save.
+# The last "exportState" (the editor logs the file name its strip shows once it has the record).
+last_export() { awk '{ sub(/\r$/, "") } $2 == "exportState" && $3 != "bytes=0" { line = $0 } END { print line }' "$log"; }
+for ((i = 0; i < 300; i++)); do
+  [[ "$(last_export)" == *"filename=Tamberlo Break  funk break - Tom Tumble.wav" ]] && break
+  sleep 0.1
+done
+export_line=$(last_export)
+[[ "$export_line" == *"filename=Tamberlo Break  funk break - Tom Tumble.wav" ]] ||
+  fail "the export strip does not hold the Tom Tumble export (last: ${export_line:-none})"
+export_name=${export_line#*filename=}
+export_dump=$(sed -n 's/.* dump=\([^ ]*\) .*/\1/p' <<<"$export_line")
+[ -s "$dumps/$export_dump" ] || fail "no bytes of the last export ($export_line)"
+sleep 1 # nothing newer is on its way
+[ "$(last_export)" = "$export_line" ] || fail "the export changed after the pad's click settled"
+
+saved_count() { find "$home/Downloads" -type f | wc -l; }
+click_page 908 707 # Save
+for ((i = 0; i < 100 && $(saved_count) < 1; i++)); do sleep 0.1; done
+[ -f "$home/Downloads/$export_name" ] || fail "Save wrote no \"$export_name\" in Downloads ($(ls "$home/Downloads"))"
+cmp -s "$home/Downloads/$export_name" "$dumps/$export_dump" ||
+  fail "the saved file's bytes differ from the last exportState's"
+click_page 908 707 # Save again: the same name is taken
+for ((i = 0; i < 100 && $(saved_count) < 2; i++)); do sleep 0.1; done
+second=$(find "$home/Downloads" -type f ! -name "$export_name" -printf '%f\n')
+[ "$second" = "${export_name%.wav}(2).wav" ] || fail "the second Save wrote \"$second\", want \"${export_name%.wav}(2).wav\""
+cmp -s "$home/Downloads/$second" "$dumps/$export_dump" || fail "the second save's bytes differ"
+echo "export strip: \"$export_name\" ($(stat -c %s "$dumps/$export_dump") bytes); Save wrote it to Downloads, then \"$second\""
+
+#==============================================================================
+# The Korvex library browser through the app's proxy to the stub.
+stub_requests() { awk -v p="$1" '$1 == "request" && index($2, p) == 1' "$home/stub.log" | wc -l; }
+wait_stub() { # $1: path prefix, $2: seconds
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    [ "$(stub_requests "$1")" -ge 1 ] && return 0
+    sleep 0.1
+  done
+  fail "the stub never got $1 (it got: $(awk '$1 == "request" { printf "%s ", $2 }' "$home/stub.log"))"
+}
+click_page 646 27 # the Korvex key
+wait_stub "/releases?limit=200" 20
+sleep 2 # the grid draws
+import -window root -crop "1020x810+${px}+${py}" +repage "$out/standalone-korvex-grid.png"
+click_page 271 206 # "Mesa Grooves", the second release shown
+wait_stub "/releases/101" 20
+sleep 2
+import -window root -crop "1020x810+${px}+${py}" +repage "$out/standalone-korvex-pack.png"
+buffers=$(awk '$2 == "previewBuffer"' "$log" | wc -l)
+click_page 954 225 # "Fill" on "Mesa Groove 100"
+wait_stub "/assets/501/preview-audio" 20
+want_end=$(awk 'BEGIN { printf "%.6f", 480 / 100 }')
+for ((i = 0; i < 600; i++)); do
+  awk -v n="$buffers" -v w="loopEndSec=$want_end" '$2 == "previewBuffer" && ++seen > n && $3 == w { found = 1 } END { exit !found }' "$log" && break
+  sleep 0.1
+done
+awk -v n="$buffers" -v w="loopEndSec=$want_end" '$2 == "previewBuffer" && ++seen > n && $3 == w { found = 1 } END { exit !found }' "$log" ||
+  fail "\"Fill\" on the stub's 100 BPM loop never reached the preview voice"
+echo "Korvex: releases and a pack through the proxy ($out/standalone-korvex-{grid,pack}.png); Fill loaded the 100 BPM loop"
 
 #==============================================================================
 # Dragging files from another program onto the window.
