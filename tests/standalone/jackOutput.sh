@@ -153,17 +153,21 @@ wait "$rec_pid" || fail "jack_rec failed: $(cat "$home/rec.log")"
 rec_pid=
 
 # The phrase in force when the play started, the gain then, and how long it played.
-read -r phrase offset gain play_ms stop_ms < <(awk '{ sub(/\r$/, "") }
-  $2 == "previewBuffer" { n++ }
+read -r phrase loop_end offset gain play_ms stop_ms < <(awk '{ sub(/\r$/, "") }
+  $2 == "previewBuffer" { n++; sub(/^loopEndSec=/, "", $3); end = $3 }
   $2 == "previewGain" { sub(/^gain=/, "", $3); gain = $3 }
-  $2 == "previewPlay" && !play { sub(/^offsetSec=/, "", $3); offset = $3; play = $1; phrase = n; g = gain == "" ? 1 : gain }
+  $2 == "previewPlay" && !play {
+    sub(/^offsetSec=/, "", $3); offset = $3; play = $1; phrase = n; loop_end = end; g = gain == "" ? 1 : gain
+  }
   $2 == "previewStop" && play && !stop { stop = $1 }
-  END { print phrase, offset, g, play, stop }' "$log")
+  END { print phrase, loop_end, offset, g, play, stop }' "$log")
 [ -f "$home/phrases/phrase-$phrase.wav" ] || fail "no phrase-$phrase.wav from the app"
 played=$(awk -v a="$play_ms" -v b="$stop_ms" 'BEGIN { printf "%.3f", (b - a) / 1000 }')
 cp "$home/recording.wav" "$out/jack-recording.wav"
-echo "previewPlay (phrase $phrase, offsetSec $offset, gain $gain) to previewStop: $played s;" \
+cp "$home/phrases/phrase-$phrase.wav" "$out/jack-phrase.wav"
+echo "previewPlay (phrase $phrase, loopEndSec $loop_end, offsetSec $offset, gain $gain) to previewStop: $played s;" \
   "xruns reported by jackd: $(grep -c XRun "$home/jackd.log" || true)"
 python3 "$here/jackOutputCheck.py" "$home/recording.wav" "$home/phrases/phrase-$phrase.wav" \
-  "$offset" "$gain" "$played" "$recorded" "$period" || fail "the recording does not hold the phrase as played (kept in $out/jack-recording.wav)"
-echo "jackOutput.sh: passed in $((SECONDS - started)) s (recording in $out/jack-recording.wav)"
+  "$loop_end" "$offset" "$gain" "$played" "$recorded" "$period" ||
+  fail "the recording does not hold the phrase as played (kept in $out/jack-recording.wav, the phrase in $out/jack-phrase.wav)"
+echo "jackOutput.sh: passed in $((SECONDS - started)) s (recording in $out/jack-recording.wav, phrase in $out/jack-phrase.wav)"

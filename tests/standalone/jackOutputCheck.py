@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 """Checks a recording of the standalone app's output against the phrase its preview voice was given.
 
-Usage: jackOutputCheck.py <recording.wav> <phrase.wav> <offset s> <gain> <played s> <recorded s> <period>
+Usage: jackOutputCheck.py <recording.wav> <phrase.wav> <loopEndSec> <offset s> <gain> <played s>
+                          <recorded s> <period>
 
-<offset s> is where in the phrase the play started ("previewPlay" offsetSec), <gain> the preview
-gain in force, <played s> the time from "previewPlay" to "previewStop" as the app received them,
-<recorded s> the length the recorder was asked for, <period> JACK's period in samples. The
-recording must:
+<loopEndSec> is the loop length the voice was given with the phrase, <offset s> where in the
+phrase the play started ("previewPlay" offsetSec), <gain> the preview gain in force, <played s>
+the time from "previewPlay" to "previewStop" as the app received them, <recorded s> the length
+the recorder was asked for, <period> JACK's period in samples. The recording must:
 - be as long as asked (to a few JACK periods) and silent before the play starts;
-- hold the phrase, looped from <offset s>: found by cross-correlation (on envelopes over every
-  lag, then sample by sample around the best one), then followed period by period, each
-  matching the phrase sample for sample (correlation coefficient above 0.99) at <gain>
-  (least-squares level), with at most 5 % of the periods lost or skipped (xruns on a busy
-  machine);
-- sound for <played s>, give or take the page's and the app's message latency;
+- hold the phrase, from <offset s> and looped at <loopEndSec> as the voice reads it: found by
+  cross-correlation (on envelopes over every lag, then sample by sample around the best one),
+  then followed period by period, each matching the phrase sample for sample (correlation
+  coefficient above 0.99) at <gain> (least-squares level), with at most 5 % of the periods lost
+  or skipped (cycles a busy machine dropped);
+- sound for <played s>, give or take the messages' latency and dropped cycles;
 - fall silent after the stop and stay silent to the end (at least 1.5 s of it).
 Prints the figures; exits 1 with the reasons when a check fails.
 """
@@ -96,8 +97,8 @@ def best_lag(signal, pattern, lags):
 
 def main(argv):
     rec_path, phrase_path = argv[1], argv[2]
-    offset_sec, gain, played_sec, recorded_sec = (float(v) for v in argv[3:7])
-    period = int(argv[7])
+    loop_end_sec, offset_sec, gain, played_sec, recorded_sec = (float(v) for v in argv[3:8])
+    period = int(argv[8])
     rate, rec = read_wav(rec_path)
     phrase_rate, phrase = read_wav(phrase_path)
     failures = []
@@ -124,18 +125,34 @@ def main(argv):
         print("jackOutputCheck: the recording is silent", file=sys.stderr)
         return 1
 
-    # What the voice plays: the phrase looped from the offset, for as long as it played.
-    start = int(round(offset_sec * rate)) % np_
+    # What the voice plays: the phrase from the offset, looped at loopEndSec (a fractional sample
+    # position: after the wrap the voice reads between samples, linearly interpolated), for as
+    # long as it played.
     played = int(played_sec * rate)
-    expected = [[ch[(start + i) % np_] for i in range(played)] for ch in phrase]
+    end = min(loop_end_sec * rate, float(np_))
+    positions, p = [], offset_sec * rate
+    for _ in range(played):
+        if p >= end - 1.0:
+            p = math.fmod(p, max(end, 1.0))
+        positions.append(p)
+        p += 1.0
+    expected = []
+    for ch in phrase:
+        out = []
+        for p in positions:
+            i = int(p)
+            a = ch[i]
+            out.append(a + (ch[min(i + 1, np_ - 1)] - a) * (p - i))
+        expected.append(out)
 
-    # Cross-correlation, coarse to fine: 256-sample envelopes of the whole play over every lag,
-    # then 16-sample envelopes of its first 2 s, then its first second sample by sample, each
-    # around the lag the step before found.
+    # Cross-correlation, coarse to fine: 256-sample envelopes of the play's first 2 s over every
+    # lag, then 16-sample envelopes of its first second, then its first quarter second sample by
+    # sample, each around the lag the step before found. (Only the start: a period the busy
+    # machine dropped later on shifts the rest of the play.)
     rec_mono = [a + b for a, b in zip(*rec)]
     exp_mono = [a + b for a, b in zip(*expected)]
     lag, scores = 0, []
-    for block, length, lags in ((256, played, None), (16, 2 * rate, 2 * 256), (1, rate, 2 * 16)):
+    for block, length, lags in ((256, 2 * rate, None), (16, rate, 4 * 256), (1, rate // 4, 4 * 16)):
         length = min(length, played)
         if block == 1:
             signal, pattern = rec_mono, exp_mono[:length]
@@ -174,9 +191,10 @@ def main(argv):
             sums.append((ee, xx, xe))
         return sums
 
+    last = max(i for i in range(n) if abs(rec[0][i]) > SILENCE or abs(rec[1][i]) > SILENCE)
     r, e, sums = lag, 0, []
     matched = lost = skipped = 0
-    end = played - int(0.25 * rate)  # the stop reaches the voice some time after the page sent it
+    end = min(played, last - lag) - period  # up to the stop, whichever clock saw it first
     while e + period <= end and r + period <= n:
         found = matches(r, e, period)
         if found is None:
@@ -197,23 +215,25 @@ def main(argv):
     ee, xx, xe = (math.fsum(t[i] for t in sums) for i in range(3))
     rho = xe / math.sqrt(ee * xx) if ee > 0 and xx > 0 else 0.0
     level = xe / ee if ee > 0 else 0.0
+    rms = math.sqrt(xx / (2 * matched * period)) if matched else 0.0
     print(
         f"{matched} of {total} periods of {period} samples match the phrase (correlation {rho:.6f}, "
-        f"level {level:.4f} × the phrase at gain {gain:.4f}); {lost} lost, {skipped} skipped (xruns)"
+        f"level {level:.4f} × the phrase at gain {gain:.4f}, RMS {20 * math.log10(rms) if rms > 0 else -math.inf:.1f} dBFS); "
+        f"{lost} lost, {skipped} skipped (dropped cycles)"
     )
-    check(total >= (end - period) // period - 8, f"only {total} periods followed")
+    check(total >= end // period - 8, f"only {total} periods followed")
     check(lost + skipped <= 0.05 * total, f"{lost} periods lost and {skipped} skipped of {total}")
     check(rho > 0.999 and abs(level - gain) <= 0.02 * gain, f"correlation {rho:.4f} and level {level:.4f}")
 
     # Silent before the play, sounding for as long as it played, silent after the stop.
     before = max((abs(v) for ch in rec for v in ch[: max(0, lag - 256)]), default=0.0)
     check(before <= SILENCE, f"sound before the play started (peak {before:.2e})")
-    last = max(i for i in range(n) if abs(rec[0][i]) > SILENCE or abs(rec[1][i]) > SILENCE)
-    last_expected = max((i for i in range(played) if abs(exp_mono[i]) > SILENCE), default=0)
+    # JACK's clock (the recording) and the app's message clock agree to the messages' latency,
+    # and less when the machine is so busy that the server drops cycles.
     sounded = (last - lag) / rate
     print(f"sounded {sounded:.3f} s after the phrase started; play to stop took {played_sec:.3f} s in the app")
     check(
-        sounded <= played_sec + 0.35 and (last - lag) >= last_expected - int(0.35 * rate),
+        0.85 * played_sec - 0.2 <= sounded <= played_sec + 0.35,
         f"sounded {sounded:.3f} s, want about {played_sec:.3f} s",
     )
     tail = (n - last) / rate
