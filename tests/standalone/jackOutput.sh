@@ -24,6 +24,7 @@ done
 started=$SECONDS
 
 home=$(mktemp -d)
+server="tamberlo-test-$$"
 xvfb_pid=
 jackd_pid=
 app_pid=
@@ -40,6 +41,8 @@ cleanup() {
   stop "$app_pid"
   stop "$jackd_pid"
   stop "$xvfb_pid"
+  # A client stopped by a signal leaves its semaphore behind in the server's folder.
+  rm -f /dev/shm/jack_sem.*_"$server"_*
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -70,7 +73,7 @@ read -r -t 10 -u "$displayfd" display || fail "Xvfb did not start"
 export DISPLAY=":$display"
 
 # The JACK server: dummy driver, no real-time scheduling (containers and CI often refuse it).
-export JACK_DEFAULT_SERVER="tamberlo-test-$$"
+export JACK_DEFAULT_SERVER="$server"
 rate=48000
 period=1024
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$home/jackd.log" 2>&1 &
