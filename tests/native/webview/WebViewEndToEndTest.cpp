@@ -53,9 +53,13 @@ std::vector<int> helperChildren()
     return found;
 }
 
-/// Collects log lines written through JUCE's logger.
+/// Collects log lines written through JUCE's logger while it exists (a failed assertion that
+/// leaves the test early must not leave it installed).
 struct CapturingLogger : juce::Logger
 {
+    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+
     void logMessage (const juce::String& message) override
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -204,7 +208,6 @@ TEST (WebViewEndToEnd, LargeMessagesPassBothWaysWhileThePageKeepsTicking)
 TEST (WebViewEndToEnd, AKilledHelperIsStartedAgainAndItsPageAnswers)
 {
     CapturingLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
     {
         PageHarness page;
         ASSERT_TRUE (page.waitForRecord ("ready").isObject());
@@ -230,7 +233,6 @@ TEST (WebViewEndToEnd, AKilledHelperIsStartedAgainAndItsPageAnswers)
         EXPECT_TRUE (logger.contains ("helper process exited") || logger.contains ("channel broke"));
         EXPECT_EQ (helperChildren(), std::vector<int>{ secondPid }) << "the killed helper has been reaped";
     }
-    juce::Logger::setCurrentLogger (nullptr);
 }
 
 TEST (WebViewEndToEnd, AHelperThatKeepsDyingIsLeftDownWithAMessageInTheWindow)
@@ -250,7 +252,9 @@ TEST (WebViewEndToEnd, AHelperThatKeepsDyingIsLeftDownWithAMessageInTheWindow)
     }
 
     // One death more than the limit allows, well within its window.
-    ASSERT_EQ (kill (page.helperPid(), SIGKILL), 0);
+    const auto lastPid = page.helperPid();
+    ASSERT_GT (lastPid, 0);
+    ASSERT_EQ (kill (lastPid, SIGKILL), 0);
     const auto start = std::chrono::steady_clock::now();
     while (! onMessageThread ([&] { return page.view().isShowingStoppedMessage(); }) && secondsSince (start) < 10)
         juce::Thread::sleep (20);
@@ -284,7 +288,9 @@ TEST (WebViewEndToEnd, ClosingTheWindowWhileARestartIsPendingLeavesNoHelperBehin
 {
     PageHarness page;
     ASSERT_TRUE (page.waitForRecord ("ready").isObject());
-    ASSERT_EQ (kill (page.helperPid(), SIGKILL), 0);
+    const auto pid = page.helperPid();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (kill (pid, SIGKILL), 0);
 
     bool closed = false;
     const auto start = std::chrono::steady_clock::now();
@@ -317,7 +323,6 @@ TEST (WebViewEndToEnd, TwoViewsRunTwoHelpers)
 TEST (WebViewEndToEnd, AMissingHelperIsLoggedAndNothingElseHappens)
 {
     CapturingLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
     const auto helper = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_WEBVIEW_HELPER", {});
     setenv ("TAMBERLO_WEBVIEW_HELPER", "/nonexistent/tamberlo-webview", 1);
     {
@@ -328,7 +333,6 @@ TEST (WebViewEndToEnd, AMissingHelperIsLoggedAndNothingElseHappens)
         EXPECT_TRUE (page.waitForRecord ("ready", 0.5).isVoid());
     }
     setenv ("TAMBERLO_WEBVIEW_HELPER", helper.toRawUTF8(), 1);
-    juce::Logger::setCurrentLogger (nullptr);
 }
 
 TEST (WebViewEndToEnd, ThePageIsDrawnInsideTheWindow)
