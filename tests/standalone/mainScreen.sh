@@ -10,7 +10,9 @@
 #   dragged alone is refused (nothing is read);
 # - the export strip holds the export the page built last (its file name as the editor holds it),
 #   and a click on the page's Save key writes exactly those bytes into ~/Downloads under that
-#   name; a second Save writes the next free numbered name;
+#   name; a second Save writes the next free numbered name; dragged from the strip into another
+#   program's window (tests/standalone/dropTarget.c, taking "text/uri-list" like a DAW), it
+#   arrives as a percent-encoded file URI naming a file with those bytes;
 # - the Korvex key opens the library browser, which lists the releases of a local stub of the
 #   maker's API server (tests/makerStubServer.ts, 127.0.0.1) through the app's proxy; a release
 #   opens, and "Fill" loads its 100 BPM loop (a new phrase of 2 × 240 / 100 s);
@@ -34,7 +36,9 @@ home=$(mktemp -d)
 xvfb_pid=
 app_pid=
 stub_pid=
+target_pid=
 cleanup() {
+  [ -n "$target_pid" ] && kill "$target_pid" 2>/dev/null && wait "$target_pid" 2>/dev/null
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   [ -n "$stub_pid" ] && kill "$stub_pid" 2>/dev/null && wait "$stub_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
@@ -51,6 +55,9 @@ if [ -z "$drag_source" ]; then
   # shellcheck disable=SC2046
   cc -O1 -o "$drag_source" "$here/dragSource.c" $(pkg-config --cflags --libs gtk+-3.0)
 fi
+drop_target="$home/dropTarget"
+# shellcheck disable=SC2046
+cc -O1 -o "$drop_target" "$here/dropTarget.c" $(pkg-config --cflags --libs gtk+-3.0)
 
 # A screen large enough for the 2040 × 1620 editor and the window's own bar.
 exec {displayfd}<> <(:)
@@ -180,6 +187,31 @@ second=$(find "$home/Downloads" -type f ! -name "$export_name" -printf '%f\n')
 [ "$second" = "${export_name%.wav}(2).wav" ] || fail "the second Save wrote \"$second\", want \"${export_name%.wav}(2).wav\""
 cmp -s "$home/Downloads/$second" "$dumps/$export_dump" || fail "the second save's bytes differ"
 echo "export strip: \"$export_name\" ($(stat -c %s "$dumps/$export_dump") bytes); Save wrote it to Downloads, then \"$second\""
+
+#==============================================================================
+# Dragging the export from the strip into another program's window, as into a DAW's timeline.
+"$drop_target" 1300 300 "$home/dropped.bin" >"$home/target.log" 2>&1 &
+target_pid=$!
+for ((i = 0; i < 50; i++)); do grep -q '^ready' "$home/target.log" && break; sleep 0.1; done
+sleep 0.5
+strip_y=$((py + 776 + 17))
+xdotool mousemove "$((px + 18))" "$strip_y" mousedown 1
+for step in $((px + 30)),$strip_y $((px + 200)),$((strip_y - 100)) 900,600 1200,450 1400,420 1420,430; do
+  xdotool mousemove "${step%,*}" "${step#*,}"
+  sleep 0.2
+done
+for ((i = 0; i < 5; i++)); do xdotool mousemove_relative 2 2; sleep 0.2; done
+xdotool mouseup 1
+for ((i = 0; i < 100; i++)); do grep -q '^dropped\|^refused' "$home/target.log" && break; sleep 0.1; done
+grep -q '^dropped' "$home/target.log" || fail "the drop target got no file from the strip's drag ($(cat "$home/target.log"))"
+dropped_uri=$(awk '$1 == "uri" { print $2 }' "$home/target.log")
+[[ "$dropped_uri" == file://*/Tamberlo%20Break%20%20funk%20break%20-%20Tom%20Tumble.wav ]] ||
+  fail "the drag announced \"$dropped_uri\", not a percent-encoded file URI of the export"
+cmp -s "$home/dropped.bin" "$dumps/$export_dump" || fail "the dropped file's bytes differ from the last exportState's"
+kill "$target_pid" 2>/dev/null || true
+wait "$target_pid" 2>/dev/null || true
+target_pid=
+echo "strip dragged into another program: text/uri-list $dropped_uri, the export's exact bytes"
 
 #==============================================================================
 # The Korvex library browser through the app's proxy to the stub.
