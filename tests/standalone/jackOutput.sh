@@ -22,35 +22,26 @@ for tool in Xvfb xdotool xwininfo jackd jack_rec jack_lsp jack_wait python3; do
   command -v "$tool" >/dev/null || { echo "jackOutput.sh needs $tool" >&2; exit 1; }
 done
 started=$SECONDS
+# shellcheck source=session.sh
+source "$here/session.sh"
 
-home=$(mktemp -d)
+fresh_home
+mkdir -p "$home/phrases"
 server="tamberlo-test-$$"
 xvfb_pid=
 jackd_pid=
 app_pid=
 rec_pid=
-stop() { # $1: a process id or nothing; SIGTERM, then SIGKILL after 5 s
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || return 0
-  for ((i = 0; i < 50; i++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 cleanup() {
-  stop "$rec_pid"
-  stop "$app_pid"
-  stop "$jackd_pid"
-  stop "$xvfb_pid"
+  stop_process "$rec_pid"
+  stop_process "$app_pid"
+  stop_process "$jackd_pid"
+  stop_process "$xvfb_pid"
   # A client stopped by a signal leaves its semaphore behind in the server's folder.
   rm -f /dev/shm/jack_sem.*_"$server"_*
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/runtime" "$home/phrases"
-chmod 700 "$home/runtime"
-export XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
-export XDG_RUNTIME_DIR="$home/runtime"
 
 log="$home/bridge.log"
 fail() {
@@ -66,11 +57,7 @@ fail() {
   exit 1
 }
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1400x1100x24 -nolisten tcp >"$home/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$displayfd" display || fail "Xvfb did not start"
-export DISPLAY=":$display"
+start_xvfb 1400x1100
 
 # The JACK server: dummy driver, no real-time scheduling (containers and CI often refuse it).
 export JACK_DEFAULT_SERVER="$server"
@@ -90,17 +77,6 @@ cat >"$home/.config/Tamberlo.settings" <<EOF
   </VALUE>
 </PROPERTIES>
 EOF
-
-# Waits up to $2 s until the log holds $1 requests of type $3 or more.
-count_of() { awk -v t="$1" '{ sub(/\r$/, "") } $2 == t' "$log" 2>/dev/null | wc -l; }
-wait_for() {
-  local count=$1 seconds=$2 type=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    [ "$(count_of "$type")" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  fail "no $count × $type within $seconds s (saw $(count_of "$type"))"
-}
 
 : >"$log"
 HOME="$home" TAMBERLO_BRIDGE_LOG="$log" TAMBERLO_PHRASE_DUMP="$home/phrases" TAMBERLO_PAGE_QUERY="tour=0" \

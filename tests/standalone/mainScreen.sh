@@ -32,24 +32,23 @@ for tool in Xvfb xdotool xwininfo import; do
   command -v "$tool" >/dev/null || { echo "mainScreen.sh needs $tool" >&2; exit 1; }
 done
 
-home=$(mktemp -d)
+# shellcheck source=session.sh
+source "$here/session.sh"
+
+fresh_home
 xvfb_pid=
 app_pid=
 stub_pid=
 target_pid=
 cleanup() {
-  [ -n "$target_pid" ] && kill "$target_pid" 2>/dev/null && wait "$target_pid" 2>/dev/null
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$stub_pid" ] && kill "$stub_pid" 2>/dev/null && wait "$stub_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_process "$target_pid"
+  stop_process "$app_pid"
+  stop_process "$stub_pid"
+  stop_process "$xvfb_pid"
   rm -rf "$home"
 }
 trap cleanup EXIT
 
-mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/runtime"
-chmod 700 "$home/runtime"
-export XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
-export XDG_RUNTIME_DIR="$home/runtime"
 if [ -z "$drag_source" ]; then
   drag_source="$home/dragSource"
   # shellcheck disable=SC2046
@@ -58,13 +57,6 @@ fi
 drop_target="$home/dropTarget"
 # shellcheck disable=SC2046
 cc -O1 -o "$drop_target" "$here/dropTarget.c" $(pkg-config --cflags --libs gtk+-3.0)
-
-# A screen large enough for the 2040 × 1620 editor and the window's own bar.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 2200x1800x24 -nolisten tcp >"$home/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$displayfd" display || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
 
 log="$home/bridge.log"
 fail() {
@@ -76,15 +68,8 @@ fail() {
   exit 1
 }
 
-# Waits up to $2 s until the log holds $1 requests of type $3 or more.
-wait_for() {
-  local count=$1 seconds=$2 type=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    [ "$(awk -v t="$type" '{ sub(/\r$/, "") } $2 == t' "$log" 2>/dev/null | wc -l)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  fail "no $count × $type within $seconds s (saw $(awk -v t="$type" '{ sub(/\r$/, "") } $2 == t' "$log" | wc -l))"
-}
+# A screen large enough for the 2040 × 1620 editor and the window's own bar.
+start_xvfb 2200x1800
 
 # The maker's API stub, on 127.0.0.1 for the whole run.
 (cd "$here/../../page" && exec npx tsx tests/makerStubServer.ts) >"$home/stub.log" 2>&1 &
@@ -108,8 +93,7 @@ start_app() { # $1: the page query
 }
 
 stop_app() {
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
+  stop_process "$app_pid"
   app_pid=
 }
 
@@ -208,8 +192,7 @@ dropped_uri=$(awk '$1 == "uri" { print $2 }' "$home/target.log")
 [[ "$dropped_uri" == file://*/Tamberlo%20Break%20%20funk%20break%20-%20Tom%20Tumble.wav ]] ||
   fail "the drag announced \"$dropped_uri\", not a percent-encoded file URI of the export"
 cmp -s "$home/dropped.bin" "$dumps/$export_dump" || fail "the dropped file's bytes differ from the last exportState's"
-kill "$target_pid" 2>/dev/null || true
-wait "$target_pid" 2>/dev/null || true
+stop_process "$target_pid"
 target_pid=
 echo "strip dragged into another program: text/uri-list $dropped_uri, the export's exact bytes"
 

@@ -10,13 +10,10 @@ app=$1
 out=$2
 fonts=${3:-}
 mkdir -p "$(dirname "$out")"
-home=$(mktemp -d)
+# shellcheck source=session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+fresh_home
 trap 'rm -rf "$home"' EXIT
-
-mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/runtime"
-chmod 700 "$home/runtime"
-export XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
-export XDG_RUNTIME_DIR="$home/runtime"
 if [ -n "$fonts" ]; then
   [ -d "$fonts" ] || { echo "no font folder at $fonts" >&2; exit 1; }
   cat >"$home/.config/fonts.conf" <<CONF
