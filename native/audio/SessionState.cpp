@@ -1,5 +1,6 @@
 #include "SessionState.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -8,49 +9,82 @@ namespace tamberlo
 
 namespace
 {
-    /// Walks a serialised value tree without building it, refusing counts and lengths that the
-    /// remaining bytes cannot hold. The framework's reader trusts those counts, so a corrupt or
-    /// hostile blob could otherwise make it allocate gigabytes or loop for minutes.
+    /// Walks a serialised value tree without building it, step for step as the framework's
+    /// reader (juce::ValueTree::readFromStream) will, and refuses only what that reader must not
+    /// be given: a count or length that the remaining bytes cannot hold (the reader trusts them,
+    /// so a corrupt or hostile blob could make it allocate gigabytes or loop for minutes), bytes
+    /// that end inside a string, count or value, a count whose negation overflows, or nesting
+    /// deeper than `maxDepth`. Everything else the reader copes with is let through, so a blob
+    /// is read as far as its properties go: an empty property name is skipped, a count wider than
+    /// four bytes reads as 0, a negative property count ends the tree and a child without a type
+    /// ends the list of children, as in the reader.
     class TreeBlobChecker
     {
     public:
         TreeBlobChecker (const uint8_t* bytes, size_t size) : data (bytes), end (bytes + size) {}
 
-        bool tree (int depth = 0)
-        {
-            if (depth > maxDepth || ! string (true))
-                return false;
-            int numProps = 0;
-            if (! count (numProps))
-                return false;
-            for (int i = 0; i < numProps; ++i)
-                if (! string (true) || ! value (depth))
-                    return false;
-            int numChildren = 0;
-            if (! count (numChildren))
-                return false;
-            for (int i = 0; i < numChildren; ++i)
-                if (! tree (depth + 1))
-                    return false;
-            return true;
-        }
+        /// True when the framework's reader may be given the bytes.
+        bool acceptable() { return tree (0) == Tree::read; }
 
     private:
+        enum class Tree
+        {
+            read,    ///< a tree, walked as far as the reader will read it
+            untyped, ///< a tree without a type: the reader returns an invalid tree
+            refused  ///< the reader must not see these bytes
+        };
+
         static constexpr int maxDepth = 64;
         static constexpr uint8_t arrayMarker = 7;
 
         size_t remaining() const { return (size_t) (end - data); }
 
-        bool string (bool nonEmpty)
+        Tree tree (int depth)
+        {
+            bool empty = false;
+            if (depth > maxDepth || ! string (empty))
+                return Tree::refused;
+            if (empty)
+                return Tree::untyped;
+            int numProps = 0;
+            if (! count (numProps))
+                return Tree::refused;
+            if (numProps < 0)
+                return Tree::read; // the reader stops this tree here
+            for (int i = 0; i < numProps; ++i)
+            {
+                if (! string (empty))
+                    return Tree::refused;
+                if (! empty && ! value (depth)) // an empty name is skipped without its value
+                    return Tree::refused;
+            }
+            int numChildren = 0;
+            if (! count (numChildren))
+                return Tree::refused;
+            for (int i = 0; i < numChildren; ++i)
+            {
+                const auto child = tree (depth + 1);
+                if (child == Tree::refused)
+                    return Tree::refused;
+                if (child == Tree::untyped)
+                    return Tree::read; // the reader keeps the children before it and stops
+            }
+            return Tree::read;
+        }
+
+        // A terminated string; `empty` when its first byte is the terminator (the reader's test).
+        bool string (bool& empty)
         {
             const auto* terminator = static_cast<const uint8_t*> (std::memchr (data, 0, remaining()));
-            if (terminator == nullptr || (nonEmpty && terminator == data))
+            if (terminator == nullptr)
                 return false;
+            empty = terminator == data;
             data = terminator + 1;
             return true;
         }
 
-        // A compressed int that is not negative and not larger than the bytes left.
+        // A compressed int as the reader reads it, refused when the bytes end inside it or it
+        // is larger than the bytes left.
         bool count (int& result)
         {
             if (remaining() < 1)
@@ -58,16 +92,22 @@ namespace
             const int numBytes = *data & 0x7f;
             const bool negative = (*data & 0x80) != 0;
             ++data;
-            if (numBytes > 4 || remaining() < (size_t) numBytes)
+            if (numBytes > 4)
+            {
+                result = 0; // the reader's answer for a count it cannot have written
+                return true;
+            }
+            if (remaining() < (size_t) numBytes)
                 return false;
-            uint32_t value = 0;
+            uint32_t bits = 0;
             for (int b = 0; b < numBytes; ++b)
-                value |= (uint32_t) data[b] << (8 * b);
+                bits |= (uint32_t) data[b] << (8 * b);
             data += numBytes;
-            if ((negative && value != 0) || value > remaining() || value > (uint32_t) std::numeric_limits<int>::max())
+            const auto number = (int64_t) (int32_t) bits;
+            if (negative && number == std::numeric_limits<int32_t>::min())
                 return false;
-            result = (int) value;
-            return true;
+            result = (int) (negative ? -number : number);
+            return result < 0 || (size_t) result <= remaining();
         }
 
         bool value (int depth)
@@ -75,8 +115,8 @@ namespace
             int numBytes = 0;
             if (! count (numBytes))
                 return false;
-            if (numBytes == 0)
-                return true;
+            if (numBytes <= 0)
+                return true; // void, nothing more read
             // Consume exactly what the framework's reader consumes for each marker.
             const uint8_t marker = *data++;
             size_t payload = (size_t) numBytes - 1;
@@ -108,6 +148,17 @@ namespace
         const uint8_t* data;
         const uint8_t* end;
     };
+    /// A property as text. The framework's own conversion of a NaN double is undefined
+    /// behaviour (it casts it to int), so numbers that are not finite are spelt here.
+    juce::String textOf (const juce::var& value)
+    {
+        if (value.isDouble() && ! std::isfinite ((double) value))
+        {
+            const double number = value;
+            return std::isnan (number) ? "nan" : (number > 0 ? "inf" : "-inf");
+        }
+        return value.toString();
+    }
 } // namespace
 
 SavedSession SessionState::savedSession() const
@@ -152,7 +203,7 @@ void SessionState::writeBlob (juce::MemoryBlock& destination) const
 bool SessionState::readBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0
-        || ! TreeBlobChecker (static_cast<const uint8_t*> (data), (size_t) sizeInBytes).tree())
+        || ! TreeBlobChecker (static_cast<const uint8_t*> (data), (size_t) sizeInBytes).acceptable())
         return false;
 
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
@@ -161,9 +212,11 @@ bool SessionState::readBlob (const void* data, int sizeInBytes)
         return false;
 
     SavedSession read;
-    read.uiState = tree.getProperty ("uiState", juce::String()).toString();
-    read.srcName = tree.getProperty ("srcName", juce::String()).toString();
+    read.uiState = textOf (tree.getProperty ("uiState", juce::String()));
+    read.srcName = textOf (tree.getProperty ("srcName", juce::String()));
     read.srcBpm = (double) tree.getProperty ("srcBpm", 0.0);
+    if (! std::isfinite (read.srcBpm))
+        read.srcBpm = 0.0; // a tempo the page could not be sent (JSON has no infinity or NaN)
     read.srcDemo = (bool) tree.getProperty ("srcDemo", false);
     if (const auto* wav = tree.getProperty ("srcWav").getBinaryData())
         read.srcWav = *wav;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
 using namespace tamberlo;
 using namespace tamberlo::test;
 
@@ -19,6 +23,32 @@ juce::MemoryBlock bytesOf (size_t size, int seed)
     random.fillBitsRandomly (block.getData(), block.getSize());
     return block;
 }
+
+/// A hand-made session blob in the framework's binary tree format.
+struct BlobBytes
+{
+    std::vector<uint8_t> bytes;
+
+    BlobBytes& raw (std::initializer_list<int> values)
+    {
+        for (const int v : values)
+            bytes.push_back ((uint8_t) v);
+        return *this;
+    }
+    BlobBytes& text (const char* s) // with its terminator
+    {
+        bytes.insert (bytes.end(), s, s + std::strlen (s) + 1);
+        return *this;
+    }
+    BlobBytes& count (int n) { return raw ({ 1, n }); } // n < 128
+    BlobBytes& stringProperty (const char* name, const char* value)
+    {
+        const auto length = (int) std::strlen (value);
+        text (name).count (length + 1).raw ({ 5 });
+        bytes.insert (bytes.end(), value, value + length);
+        return *this;
+    }
+};
 
 void expectSame (const SavedSession& a, const SavedSession& b)
 {
@@ -94,6 +124,87 @@ TEST (SessionState, ReadsAnotherTypeNameAsFarAsItsPropertiesGo)
     EXPECT_EQ (session.srcBpm, 0.0);
     EXPECT_FALSE (session.srcDemo);
     EXPECT_TRUE (session.srcWav.isEmpty());
+}
+
+TEST (SessionState, ReadsAsFarAsThePropertiesMatchAndRefusesWhatTheBytesCannotHold)
+{
+    // A blob is given to the framework's reader unless a count or length claims more than the
+    // bytes hold; the rest is read as that reader reads it.
+    const auto base = [] { return BlobBytes().text ("Other"); };
+    struct Row
+    {
+        const char* what;
+        BlobBytes blob;
+        bool read;
+        const char* uiState;
+        const char* srcName;
+    };
+    const Row rows[] = {
+        { "an empty property name is skipped without a value",
+          base().count (3).text ("").stringProperty ("uiState", "{}").stringProperty ("srcName", "L").count (0), true,
+          "{}", "L" },
+        { "a value count wider than four bytes reads as no value",
+          base().count (2).text ("srcBpm").raw ({ 0x05 }).stringProperty ("uiState", "{w}").count (0), true, "{w}",
+          "" },
+        { "a child count wider than four bytes reads as no children",
+          base().count (1).stringProperty ("uiState", "{c}").raw ({ 0x7f, 9, 9, 9 }), true, "{c}", "" },
+        { "a negative property count ends the tree (every field takes its default)",
+          base().raw ({ 0x81, 1 }).stringProperty ("uiState", "{n}"), true, "", "" },
+        { "a child without a type ends the children",
+          base().count (1).stringProperty ("uiState", "{t}").count (3).text ("Kid").count (0).count (0).text (""), true,
+          "{t}", "" },
+        { "a property count larger than the bytes left",
+          base().raw ({ 4, 0xff, 0xff, 0xff, 0x7f }).stringProperty ("uiState", "{}"), false, "kept", "kept" },
+        { "a binary value longer than the bytes left",
+          base().count (1).text ("srcWav").raw ({ 2, 0x10, 0x27, 8, 1, 2 }).count (0), false, "kept", "kept" },
+        { "a string value longer than the bytes left", base().count (1).text ("uiState").raw ({ 1, 100, 5, 'a' }),
+          false, "kept", "kept" },
+        { "an array count larger than the bytes left",
+          base().count (1).text ("x").raw ({ 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f }).count (0), false, "kept", "kept" },
+        { "a child count larger than the bytes left",
+          base().count (1).stringProperty ("uiState", "{}").raw ({ 3, 0xff, 0xff, 0x7f }), false, "kept", "kept" },
+        { "a count whose negation overflows", base().raw ({ 0x84, 0, 0, 0, 0x80 }).count (0), false, "kept", "kept" },
+        { "a name without its terminator", base().count (1).raw ({ 'u', 'i' }), false, "kept", "kept" },
+        { "bytes ending inside a count", base().count (1).text ("uiState").raw ({ 2, 5 }), false, "kept", "kept" },
+        { "a type without a name", BlobBytes().text ("").count (0).count (0), false, "kept", "kept" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        SessionState state;
+        state.setUiState ("kept");
+        juce::MemoryBlock kept (4);
+        state.setSourceAudio ("kept", 90.0, false, kept);
+        EXPECT_EQ (state.readBlob (row.blob.bytes.data(), (int) row.blob.bytes.size()), row.read);
+        const auto session = state.savedSession();
+        EXPECT_EQ (session.uiState, row.uiState);
+        EXPECT_EQ (session.srcName, row.srcName);
+        // What is let through, the framework's reader reads as a tree. (The refused rows are not
+        // given to it: a count such as 0x7fffffff keeps it looping for minutes.)
+        if (row.read)
+            EXPECT_TRUE (juce::ValueTree::readFromData (row.blob.bytes.data(), row.blob.bytes.size()).isValid());
+    }
+}
+
+TEST (SessionState, NumbersThatAreNotFiniteReadWithoutUndefinedBehaviour)
+{
+    // Found by fuzzing: the framework's text of a NaN double casts it to int.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    juce::ValueTree tree ("Sablewick");
+    tree.setProperty ("uiState", nan, nullptr);
+    tree.setProperty ("srcName", -inf, nullptr);
+    tree.setProperty ("srcBpm", inf, nullptr);
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+
+    SessionState state;
+    ASSERT_TRUE (state.readBlob (stream.getData(), (int) stream.getDataSize()));
+    const auto session = state.savedSession();
+    EXPECT_EQ (session.uiState, "nan");
+    EXPECT_EQ (session.srcName, "-inf");
+    EXPECT_EQ (session.srcBpm, 0.0) << "a tempo that JSON cannot carry reads as missing";
 }
 
 TEST (SessionState, GarbageBlobsLeaveTheSessionUntouched)
