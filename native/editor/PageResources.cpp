@@ -1,6 +1,9 @@
 #include "PageResources.h"
 
 #include "EmbeddedResources.h"
+#include "webview/Utf8.h"
+
+#include <cstring>
 
 namespace tamberlo
 {
@@ -43,6 +46,12 @@ std::optional<PageResources::Resource> PageResources::proxy (const juce::String&
 
 std::optional<PageResources::Resource> PageResources::serve (const juce::String& pathWithQuery) const
 {
+    // The path arrives as bytes from the web view's process; text that is not UTF-8 is answered
+    // with nothing (the framework's string functions would read past it, see isSafeUtf8).
+    const char* raw = pathWithQuery.toRawUTF8();
+    if (! isSafeUtf8 (raw, std::strlen (raw)))
+        return std::nullopt;
+
     auto path = pathWithQuery.upToFirstOccurrenceOf ("?", false, false);
     const auto query = pathWithQuery.fromFirstOccurrenceOf ("?", false, false);
     while (path.startsWithChar ('/'))

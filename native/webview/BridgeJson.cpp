@@ -1,4 +1,5 @@
 #include "BridgeJson.h"
+#include "Utf8.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -262,6 +263,9 @@ namespace
                 return false;
             if (*at == '"')
             {
+                // JSON text is UTF-8; other bytes must not reach a juce::String (see isSafeUtf8).
+                if (! isSafeUtf8 (start, static_cast<std::size_t> (at - start)))
+                    return false;
                 result = juce::String::fromUTF8 (start, static_cast<int> (at - start));
                 ++at;
                 return true;
@@ -312,6 +316,8 @@ namespace
             if (at == end)
                 return false;
             ++at;
+            if (! isSafeUtf8 (decoded.data(), decoded.size()))
+                return false;
             result = juce::String::fromUTF8 (decoded.data(), static_cast<int> (decoded.size()));
             return true;
         }

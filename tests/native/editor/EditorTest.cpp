@@ -119,6 +119,21 @@ TEST (PageResources, ServesThePageByFileName)
     EXPECT_TRUE (fetched.empty());
 }
 
+TEST (PageResources, AnswersNothingForPathsThatAreNotUtf8)
+{
+    // Found by fuzzing: an overlong sequence in a path made the framework's string functions
+    // write past the end of their copy.
+    std::vector<juce::String> fetched;
+    const PageResources resources (fakeSources (fetched));
+    for (const std::string bytes :
+         { std::string ("korvexapi/a?b\xf0\x8f\x93\x8ag/x"), std::string ("plugin.html\xc0\xaf"),
+           std::string ("\xffplugin.html"), std::string ("korvexapi/\xed\xa0") })
+        EXPECT_FALSE (resources.serve (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())).has_value()) << bytes;
+    EXPECT_TRUE (fetched.empty());
+    EXPECT_TRUE (resources.serve (juce::String::fromUTF8 ("korvexapi/caf\xc3\xa9")).has_value());
+    EXPECT_EQ (fetched.size(), 1u);
+}
+
 TEST (PageResources, ChoosesMimeTypesByCaseSensitiveEnding)
 {
     const struct

@@ -46,6 +46,18 @@ TEST (BridgeJson, InvalidDocumentsReadAsVoid)
         EXPECT_TRUE (readText (text).isVoid()) << text;
 }
 
+TEST (BridgeJson, TextThatIsNotUtf8ReadsAsVoid)
+{
+    // Found by fuzzing: overlong and truncated sequences reached juce::String, whose functions
+    // then read and wrote past their buffers.
+    for (const char* text : { "\"L\xc0\x9aP\"", "{\"a\xf0\x8f\x93\x8a\":1}", "[\"\xff\"]", "\"\xe2\x82\"", "\"\x80\"",
+                              "\"esc \\n \xf5\x80\x80\x80\"" })
+        EXPECT_TRUE (readText (text).isVoid()) << text;
+    EXPECT_EQ (readText ("\"caf\xc3\xa9 \xf0\x9f\xa5\x81\"").toString(),
+               juce::String::fromUTF8 ("caf\xc3\xa9 \xf0\x9f\xa5\x81"));
+    EXPECT_FALSE (readText (R"("lone \ud800 surrogate")").isVoid());
+}
+
 TEST (BridgeJson, DeepNestingIsRefusedNotOverflowed)
 {
     const std::string deep = std::string (100000, '[') + std::string (100000, ']');
