@@ -358,6 +358,10 @@ TEST (Soak, DISABLED_RandomBridgeTrafficLeavesMemoryFlatAndTheSessionIntact)
                  tick.count ("valid") ? tick.at ("valid").toRawUTF8() : "?",
                  tick.count ("invalid") ? tick.at ("invalid").toRawUTF8() : "?", blocks.load(), badBlocks.load());
 
+    {
+        const std::lock_guard<std::mutex> guard (screen.lock);
+        EXPECT_EQ (screen.lastReport.count ("throw"), 0u) << "the page could not send a record";
+    }
     EXPECT_TRUE (helperAlive) << "the helper process went away during the run";
     EXPECT_EQ (helperPidNow, helperPid) << "the helper was restarted during the run";
     EXPECT_EQ (badBlocks.load(), 0);
