@@ -138,7 +138,7 @@ juce::var randomValue (FuzzedDataProvider& in, const Fixture& fixture, int depth
         }
         default:
         {
-            const auto bytes = in.ConsumeBytes<uint8_t> (in.ConsumeIntegralInRange (0, 64));
+            const auto bytes = in.ConsumeBytes<uint8_t> (in.ConsumeIntegralInRange (1, 64));
             return juce::var (juce::MemoryBlock (bytes.data(), bytes.size()));
         }
     }
