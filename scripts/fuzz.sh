@@ -38,16 +38,7 @@ done
 # The build's own packages, then clang 14 and the compiler runtime that ships libFuzzer
 # (libclang_rt.fuzzer-x86_64.a).
 install_packages
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-missing=()
-for pkg in "${FUZZ_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_debian_packages clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMBERLO_BUILD_TESTS=ON -DTAMBERLO_FUZZ=ON

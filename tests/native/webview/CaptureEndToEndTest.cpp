@@ -3,10 +3,9 @@
 // The page reads the take back ("capture.wav"), finds the loop in it and makes it the current
 // loop, which the export strip's file name then carries.
 
+#include "EditorOnScreen.h"
 #include "TestSupport.h"
-#include "WebViewTestSupport.h"
 #include "audio/PluginProcessor.h"
-#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -84,16 +83,7 @@ TEST (CaptureEndToEnd, ATakeFromTheHostBecomesTheLoopFoundInIt)
     host.playing = true;
     processor->setPlayHead (&host);
 
-    std::unique_ptr<SablewickEditor> editor;
-    onMessageThread (
-        [&]
-        {
-            editor = std::make_unique<SablewickEditor> (*processor);
-            editor->setDirectAllowedForTesting (false);
-            editor->setTopLeftPosition (PageHarness::windowX, PageHarness::windowY);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-        });
+    auto editor = openEditorOnScreen (*processor);
     const auto exportName = [&] { return editor->getExportFilename(); };
 
     // The page is up once it has built the first starter's export.

@@ -2,6 +2,7 @@
 // over the bridge as the product's page does, and reports what it received by fetching
 // "report?..." paths, which the test reads from the editor's resource requests.
 
+#include "EditorOnScreen.h"
 #include "TestSupport.h"
 #include "WebViewTestSupport.h"
 #include "audio/PluginProcessor.h"
@@ -91,30 +92,21 @@ struct EditorOnScreen
 
     EditorOnScreen()
     {
-        onMessageThread (
-            [this]
+        editor = openEditorOnScreen (
+            *processor,
+            [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
             {
-                editor = std::make_unique<SablewickEditor> (*processor);
-                editor->setDirectAllowedForTesting (false);
-                editor->serveForTesting =
-                    [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
+                if (path.isEmpty())
+                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (bridgePage, std::strlen (bridgePage)),
+                                                              "text/html" };
+                if (! path.startsWith ("report?"))
+                    return std::nullopt;
                 {
-                    if (path.isEmpty())
-                        return tamberlo::PageResources::Resource{
-                            juce::MemoryBlock (bridgePage, std::strlen (bridgePage)), "text/html"
-                        };
-                    if (! path.startsWith ("report?"))
-                        return std::nullopt;
-                    {
-                        const std::lock_guard<std::mutex> guard (lock);
-                        reports.push_back (juce::URL ("tamberlo://app/" + path));
-                    }
-                    changed.notify_all();
-                    return tamberlo::PageResources::Resource{ juce::MemoryBlock ("ok", 2), "text/plain" };
-                };
-                editor->setTopLeftPosition (PageHarness::windowX, PageHarness::windowY);
-                editor->addToDesktop (0);
-                editor->setVisible (true);
+                    const std::lock_guard<std::mutex> guard (lock);
+                    reports.push_back (juce::URL ("tamberlo://app/" + path));
+                }
+                changed.notify_all();
+                return tamberlo::PageResources::Resource{ juce::MemoryBlock ("ok", 2), "text/plain" };
             });
     }
 

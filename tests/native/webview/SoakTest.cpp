@@ -3,6 +3,7 @@
 // processBlock, and the test samples the memory of this process and of the helper. Disabled by
 // default: scripts/soak.sh runs it under Xvfb for a set time (TAMBERLO_SOAK_SECONDS).
 
+#include "EditorOnScreen.h"
 #include "TestSupport.h"
 #include "WebViewTestSupport.h"
 #include "audio/PluginProcessor.h"
@@ -198,39 +199,31 @@ struct SoakScreen
 
     SoakScreen()
     {
-        onMessageThread (
-            [this]
+        editor = openEditorOnScreen (
+            *processor,
+            [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
             {
-                editor = std::make_unique<SablewickEditor> (*processor);
-                editor->setDirectAllowedForTesting (false);
-                editor->serveForTesting =
-                    [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
+                if (path.isEmpty())
+                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (soakPage, std::strlen (soakPage)),
+                                                              "text/html" };
+                const bool tick = path.startsWith ("tick?");
+                if (! tick && ! path.startsWith ("report?"))
+                    return std::nullopt;
+                const juce::URL url ("tamberlo://app/" + path);
+                std::map<juce::String, juce::String> fields;
+                for (int i = 0; i < url.getParameterNames().size(); ++i)
+                    fields[url.getParameterNames()[i]] = url.getParameterValues()[i];
                 {
-                    if (path.isEmpty())
-                        return tamberlo::PageResources::Resource{ juce::MemoryBlock (soakPage, std::strlen (soakPage)),
-                                                                  "text/html" };
-                    const bool tick = path.startsWith ("tick?");
-                    if (! tick && ! path.startsWith ("report?"))
-                        return std::nullopt;
-                    const juce::URL url ("tamberlo://app/" + path);
-                    std::map<juce::String, juce::String> fields;
-                    for (int i = 0; i < url.getParameterNames().size(); ++i)
-                        fields[url.getParameterNames()[i]] = url.getParameterValues()[i];
-                    {
-                        const std::lock_guard<std::mutex> guard (lock);
-                        if (tick)
-                            lastTick = fields;
-                        else
-                            lastReport[fields["step"]] = fields;
-                    }
-                    changed.notify_all();
-                    const char* answer = tick && stop ? "stop" : tick ? "go" : "ok";
-                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (answer, std::strlen (answer)),
-                                                              "text/plain" };
-                };
-                editor->setTopLeftPosition (PageHarness::windowX, PageHarness::windowY);
-                editor->addToDesktop (0);
-                editor->setVisible (true);
+                    const std::lock_guard<std::mutex> guard (lock);
+                    if (tick)
+                        lastTick = fields;
+                    else
+                        lastReport[fields["step"]] = fields;
+                }
+                changed.notify_all();
+                const char* answer = tick && stop ? "stop" : tick ? "go" : "ok";
+                return tamberlo::PageResources::Resource{ juce::MemoryBlock (answer, std::strlen (answer)),
+                                                          "text/plain" };
             });
     }
 
