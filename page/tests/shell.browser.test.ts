@@ -227,7 +227,9 @@ describe("with the native bridge", () => {
     const { context, page } = await openShell({ bridge: true });
     await brand(page).waitFor();
     await clearSent(page);
-    await page.evaluate(() => {
+    // Only what the calls below send: the page's own start-up may send between two evaluations.
+    const sent = await page.evaluate(() => {
+      const before = (window.__fakeBackendSent ?? []).length;
       const d = window.korvexDesktop!;
       d.preview!.buffer({ base64: "QUJD", loopEndSec: 4 });
       d.preview!.play({ offsetSec: 0.5 });
@@ -242,10 +244,8 @@ describe("with the native bridge", () => {
       d.saveMidi({ filename: "fill.mid", base64: "QUJD" });
       d.startDragSample();
       d.onDragFailed();
+      return (window.__fakeBackendSent ?? []).slice(before).map((m) => [m.id, m.record]);
     });
-    const sent = await page.evaluate(() =>
-      (window.__fakeBackendSent ?? []).map((m) => [m.id, m.record]),
-    );
     expect(sent).toEqual([
       ["zkToNative", { base64: "QUJD", loopEndSec: 4, type: "previewBuffer" }],
       ["zkToNative", { offsetSec: 0.5, type: "previewPlay" }],
@@ -636,6 +636,8 @@ describe("the version badge", () => {
       await brand(page).waitFor();
       await deliverNative(page, "zkFromNative", { version: "0.1.61" });
       await expect(badge(page).textContent()).resolves.toBe("v0.1.61");
+      // The direct request follows the proxy's failure, which takes its time on a busy machine.
+      await expect.poll(() => outside.length, { timeout: 15_000 }).toBeGreaterThan(0);
       await page.waitForTimeout(500);
       expect(outside).toHaveLength(1);
       expect(outside[0]).toMatch(/\/download\/versions\.json$/);
