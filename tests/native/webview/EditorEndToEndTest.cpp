@@ -16,7 +16,7 @@ using namespace tamberlo::test;
 
 namespace
 {
-const char* bridgePage = R"HTML(<!doctype html>
+const std::string bridgePage = R"HTML(<!doctype html>
 <html><body><script>
 const backend = window.__JUCE__.backend;
 const send = (record) => backend.emitEvent("zkToNative", record);
@@ -24,23 +24,8 @@ const report = (fields) => fetch("report?" + new URLSearchParams(fields).toStrin
 const seen = [];
 ["zkFromNative", "zkMidiDevices"].forEach((id) => backend.addEventListener(id, () => seen.push(id)));
 
-// A 16-bit PCM WAV of a constant level, as base64.
-function wavBase64(channels, frames, rate, level) {
-  const size = 44 + frames * channels * 2;
-  const view = new DataView(new ArrayBuffer(size));
-  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
-  text(0, "RIFF"); view.setUint32(4, size - 8, true); text(8, "WAVE"); text(12, "fmt ");
-  view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, channels, true);
-  view.setUint32(24, rate, true); view.setUint32(28, rate * channels * 2, true);
-  view.setUint16(32, channels * 2, true); view.setUint16(34, 16, true);
-  text(36, "data"); view.setUint32(40, frames * channels * 2, true);
-  for (let i = 0; i < frames * channels; i++) view.setInt16(44 + 2 * i, Math.round(level * 32767), true);
-  const bytes = new Uint8Array(view.buffer);
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
-  return btoa(binary);
-}
-
+)HTML" + std::string (testWavScript)
+                               + R"HTML(
 // The format tag, channels, bits and frame count of a WAV given as base64.
 function wavShape(base64) {
   const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -97,7 +82,7 @@ struct EditorOnScreen
             [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
             {
                 if (path.isEmpty())
-                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (bridgePage, std::strlen (bridgePage)),
+                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (bridgePage.data(), bridgePage.size()),
                                                               "text/html" };
                 if (! path.startsWith ("report?"))
                     return std::nullopt;

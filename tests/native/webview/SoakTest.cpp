@@ -27,7 +27,8 @@ using namespace tamberlo::test;
 
 namespace
 {
-const char* soakPage = R"HTML(<!doctype html>
+const std::string soakPage =
+    R"HTML(<!doctype html>
 <html><body><script>
 const backend = window.__JUCE__.backend;
 const send = (record) => backend.emitEvent("zkToNative", record);
@@ -37,25 +38,9 @@ const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return s
 const pick = (list) => list[Math.floor(random() * list.length)];
 const int = (n) => Math.floor(random() * n);
 
-// A 16-bit PCM WAV of a constant level, as base64.
-function wavBase64(channels, frames, rate, level) {
-  const size = 44 + frames * channels * 2;
-  const view = new DataView(new ArrayBuffer(size));
-  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
-  text(0, "RIFF"); view.setUint32(4, size - 8, true); text(8, "WAVE"); text(12, "fmt ");
-  view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, channels, true);
-  view.setUint32(24, rate, true); view.setUint32(28, rate * channels * 2, true);
-  view.setUint16(32, channels * 2, true); view.setUint16(34, 16, true);
-  text(36, "data"); view.setUint32(40, frames * channels * 2, true);
-  for (let i = 0; i < frames * channels; i++) view.setInt16(44 + 2 * i, Math.round(level * 32767), true);
-  return bytesBase64(new Uint8Array(view.buffer));
-}
-function bytesBase64(bytes) {
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
-  return btoa(binary);
-}
-const wavs = [wavBase64(2, 24000, 48000, 0.5), wavBase64(1, 4410, 44100, 0.25), wavBase64(2, 480, 96000, 0.1)];
+)HTML"
+    + std::string (testWavScript)
+    + R"HTML(const wavs = [wavBase64(2, 24000, 48000, 0.5), wavBase64(1, 4410, 44100, 0.25), wavBase64(2, 480, 96000, 0.1)];
 // A header claiming far more data than follows, a truncated one and random bytes.
 const lying = (() => { const b = Uint8Array.from(atob(wavs[1]).slice(0, 60), (c) => c.charCodeAt(0));
   new DataView(b.buffer).setUint32(40, 0xfffffff0, true); return bytesBase64(b); })();
@@ -204,7 +189,7 @@ struct SoakScreen
             [this] (const juce::String& path) -> std::optional<tamberlo::PageResources::Resource>
             {
                 if (path.isEmpty())
-                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (soakPage, std::strlen (soakPage)),
+                    return tamberlo::PageResources::Resource{ juce::MemoryBlock (soakPage.data(), soakPage.size()),
                                                               "text/html" };
                 const bool tick = path.startsWith ("tick?");
                 if (! tick && ! path.startsWith ("report?"))

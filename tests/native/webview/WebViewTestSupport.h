@@ -9,6 +9,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string>
 
 namespace tamberlo::test
 {
@@ -32,6 +33,28 @@ auto onMessageThread (Fn fn) -> decltype (fn())
         });
     return promise.get_future().get();
 }
+
+/// Script for test pages that send audio: `wavBase64 (channels, frames, rate, level)` gives a
+/// 16-bit PCM WAV of a constant level as base64, `bytesBase64 (bytes)` any bytes as base64.
+inline const char* testWavScript = R"JS(
+function bytesBase64(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  return btoa(binary);
+}
+function wavBase64(channels, frames, rate, level) {
+  const size = 44 + frames * channels * 2;
+  const view = new DataView(new ArrayBuffer(size));
+  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+  text(0, "RIFF"); view.setUint32(4, size - 8, true); text(8, "WAVE"); text(12, "fmt ");
+  view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, channels, true);
+  view.setUint32(24, rate, true); view.setUint32(28, rate * channels * 2, true);
+  view.setUint16(32, channels * 2, true); view.setUint16(34, 16, true);
+  text(36, "data"); view.setUint32(40, frames * channels * 2, true);
+  for (let i = 0; i < frames * channels; i++) view.setInt16(44 + 2 * i, Math.round(level * 32767), true);
+  return bytesBase64(new Uint8Array(view.buffer));
+}
+)JS";
 
 /// The page the tests load: it answers "zkCommand" events with `zkToNative` records and keeps a
 /// 5 ms timer whose ticks and longest gap show whether the page stayed responsive.
