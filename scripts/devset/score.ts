@@ -6,7 +6,9 @@
  * ×⅓), and where the capture auto-loop starts. Each loop is analysed bar by bar at its true
  * tempo, as the main screen does. Prints breakdowns, then one summary line.
  *
- * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--only=substring]
+ * `--confusion` adds, per onset's true voices and notes, how often each list of voices was found.
+ *
+ * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--confusion] [--only=substring]
  */
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -30,6 +32,7 @@ const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32"];
 const args = process.argv.slice(2);
 const verbose = args.includes("--verbose");
 const only = args.find((a) => a.startsWith("--only="))?.slice(7);
+const confusion = args.includes("--confusion");
 
 interface Onset {
   time: number;
@@ -147,6 +150,12 @@ function main() {
   const captureStart = new Ratio();
   const captureBars: Record<string, number> = {};
   const groups = new Map<string, Count>();
+  /** Per onset's true voices and notes: counts of the voice lists found ("missed" when unmatched). */
+  const byNote = new Map<string, Map<string, number>>();
+  const tally = (note: string, key: string) => {
+    const row = byNote.get(note) ?? byNote.set(note, new Map()).get(note)!;
+    row.set(key, (row.get(key) ?? 0) + 1);
+  };
   const group = (key: string) =>
     groups.get(key) ?? groups.set(key, new Count()).get(key)!;
 
@@ -208,6 +217,18 @@ function main() {
 
     onsets.forEach((o, i) => {
       const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
+      const truthVoices = VOICES.filter((v) =>
+        o.strokes.some((s) => s.voice === v),
+      );
+      const notes = [
+        ...new Set(o.strokes.map((s) => s.note + (s.tag ? ` ${s.tag}` : ""))),
+      ]
+        .sort()
+        .join("+");
+      tally(
+        `${truthVoices.join("+")} (${notes})`,
+        found ? found.voices.join("+") || "none" : "missed",
+      );
       for (const s of o.strokes) {
         if (special[s.tag]) special[s.tag].add(!!found);
         if (s.snareOnly) snareMid.add(!!found && found.voices.includes("mid"));
@@ -223,7 +244,23 @@ function main() {
   for (const [key, c] of [...groups].sort()) {
     console.log(`${key.padEnd(24)} P ${f2(c.p)} R ${f2(c.r)} F ${f2(c.f)}`);
   }
+  for (const v of VOICES) {
+    console.log(
+      `voice ${v.padEnd(18)} P ${f2(voice[v].p)} R ${f2(voice[v].r)} F ${f2(voice[v].f)}`,
+    );
+  }
   console.log(`capture bars: ${JSON.stringify(captureBars)}`);
+  if (confusion) {
+    for (const [note, row] of [...byNote].sort((a, b) =>
+      a[0].localeCompare(b[0]),
+    )) {
+      const all = [...row.values()].reduce((a, b) => a + b, 0);
+      const parts = [...row]
+        .sort((a, b) => b[1] - a[1])
+        .map(([k, c]) => `${k} ${((100 * c) / all).toFixed(0)}%`);
+      console.log(`${note} ×${all}: ${parts.join(", ")}`);
+    }
+  }
   const loops = files.filter((f) => f.kind === "loop").length;
   console.log(
     [

@@ -8,7 +8,7 @@ const RATE = 48000;
 
 function strokes(
   seconds: number,
-  list: [voice: "low" | "mid" | "high", atSec: number, gain: number][],
+  list: readonly (readonly [voice: "low" | "mid" | "high", atSec: number, gain: number])[],
 ) {
   const x = new Float32Array(Math.round(seconds * RATE));
   const random = seededRandom(3);
@@ -85,6 +85,72 @@ describe("detectHits", () => {
         expect(hits.filter((h) => h !== band && Math.abs(h.time - band.time) < 0.04)).toEqual([]);
       }
     }
+  });
+
+  test("ghost notes 25 dB under the backbeat, between the hats, are found as snare strokes", () => {
+    // Each a sixteenth after a hat, with the last kick or snare 375 ms behind.
+    const ghosts = [0.375, 0.875, 1.375, 1.875];
+    const hits = detectHits(
+      strokes(2, [
+        ["low", 0, 1],
+        ["low", 1, 1],
+        ["mid", 0.5, 1],
+        ["mid", 1.5, 1],
+        ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 0.6] as const),
+        ...ghosts.map((t) => ["mid", t, 0.056] as const),
+      ]),
+      0.5,
+    ).onsets;
+    for (const t of ghosts) {
+      const ghost = hits.find((h) => Math.abs(h.time - t) < 0.02);
+      expect(ghost?.band, `ghost at ${t} s`).toBe("mid");
+    }
+  });
+
+  test("a flam's grace note 18 ms ahead of a louder stroke is a hit of its own", () => {
+    const hits = detectHits(
+      strokes(1, [
+        ["low", 0.1, 1],
+        ["mid", 0.482, 0.2],
+        ["mid", 0.5, 1],
+      ]),
+      0.5,
+    ).onsets.filter((h) => h.time > 0.45 && h.time < 0.55);
+    expect(hits).toHaveLength(2);
+    for (const hit of hits) expect(hit.voices).toContain("mid");
+    // A hit's time is the start of the frame its rise shows in: up to a frame early.
+    expect(Math.abs(hits[0].time - 0.482)).toBeLessThan(0.01);
+    expect(Math.abs(hits[1].time - 0.5)).toBeLessThan(0.01);
+  });
+
+  test("a snare whose wires outshine the hats' air is mid only", () => {
+    // A snare as sampled kits have it: a 190 Hz body and wires mostly between 1 and 6 kHz, whose
+    // little air is still louder than the quiet hats' whole air.
+    const x = strokes(2, [
+      ...[0, 1].map((t) => ["low", t, 1] as const),
+      ...[0.25, 0.75, 1.25, 1.75].map((t) => ["high", t, 0.25] as const),
+    ]).getChannelData(0);
+    const random = seededRandom(5);
+    const wires = new BiquadPair(lowPass(5000, RATE));
+    const snare = (atSec: number) => {
+      const start = Math.round(atSec * RATE);
+      const noise = Float32Array.from({ length: Math.round(0.2 * RATE) }, (_, i) => {
+        const t = i / RATE;
+        return Math.exp(-t / 0.06) * (random() * 2 - 1);
+      });
+      const shaped = new Float64Array(noise.length);
+      wires.process(noise, 0, shaped, noise.length);
+      for (let i = 0; i < noise.length && start + i < x.length; i++) {
+        const t = i / RATE;
+        x[start + i] += 0.5 * Math.exp(-t / 0.05) * Math.sin(2 * Math.PI * 190 * t) + shaped[i];
+      }
+    };
+    for (const t of [0.5, 1.5]) snare(t);
+    const hits = detectHits(makeAudioData([x], RATE), 0.5).onsets;
+    const at = (sec: number) => hits.find((h) => Math.abs(h.time - sec) < 0.015)?.voices;
+    for (const t of [0.5, 1.5]) expect(at(t), `snare at ${t} s`).toEqual(["mid"]);
+    for (const t of [0.25, 0.75, 1.25, 1.75]) expect(at(t), `hat at ${t} s`).toEqual(["high"]);
+    for (const t of [0, 1]) expect(at(t), `kick at ${t} s`).toEqual(["low"]);
   });
 
   test("every channel is read: a stroke on the right channel alone is found", () => {

@@ -2,16 +2,26 @@
  * The analysis stage takes decoded audio and gives its tempo, bars, the chosen bar's hits with
  * their voices and velocities, and, for captures, the loop found in a take.
  *
- * Drum hit detection. Onsets come from three detectors: a wide-band onset-strength curve (rises
+ * Drum hit detection. Onsets come from four detectors: a wide-band onset-strength curve (rises
  * of the low, mid and high envelopes, with adaptive threshold, least gap and decaying masking),
- * a kick-band pass (two 120 Hz low-passes) and a hat-band pass (two 6 kHz high-passes, 3.5 kHz
- * for dark hats). Each hit's spectrum is measured in five bands and classified by `classifyHits`.
+ * a kick-band pass (two 120 Hz low-passes), a hat-band pass (two 6 kHz high-passes, 3.5 kHz for
+ * dark hats) and a soft-stroke pass (steep rises of the mid envelope in decibels, for ghost
+ * notes, grace notes and roll strokes). Each hit's spectrum is measured in five bands and an
+ * eleven-band profile, and classified by `classifyHits`.
  */
 import type { AudioData } from "../core/audioData.ts";
 import { BiquadPair, flushTiny, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
 import { classifyHits, type MeasuredHit } from "./classifyHits.ts";
-import { FrameRmsAccumulator, frameCount, HOP, localMean, smooth5 } from "./envelope.ts";
+import {
+  FrameRmsAccumulator,
+  frameCount,
+  HOP,
+  localMean,
+  smooth5,
+  smoothCentred,
+} from "./envelope.ts";
 import { powerSpectrum } from "./fft.ts";
+import { profileOf } from "./kitModel.ts";
 import type { BarAnalysis, DetectionResult, HitBands, HitOrigin } from "../core/hit.ts";
 import { mixToMono } from "../core/mixToMono.ts";
 
@@ -94,7 +104,9 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     return added;
   };
 
-  bandPass(smooth5(bandEnvelope(x, lowPass(120, rateHz), frames).rms), "kick");
+  // Smoothed over about 27 ms at any rate, so a kick's low cycles never read as new rises.
+  const kickHalf = Math.max(2, Math.round((2 * rateHz) / 48000));
+  bandPass(smoothCentred(bandEnvelope(x, lowPass(120, rateHz), frames).rms, kickHalf), "kick");
   const hat6k = bandEnvelope(x, highPass(6000, rateHz), frames);
   const hatHits = bandPass(hat6k.rms, "hat");
   // Dark hats: little above 6 kHz but plenty above 3.5 kHz, and the 6 kHz pass found too few.
@@ -104,6 +116,11 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
       for (const hit of found) hit.bands.air = hit.bands.airLo;
     }
   }
+
+  found.sort((a, b) => a.time - b.time);
+  const knownFrames = found.map((h) => Math.round((h.time * rateHz) / HOP));
+  for (const f of softStrokeFrames(wide.mid, knownFrames, gap, rateHz))
+    found.push(measure(f, "snare"));
 
   found.sort((a, b) => a.time - b.time);
   return { onsets: classifyHits(found), flux, fluxHopSec: HOP / rateHz };
@@ -151,6 +168,57 @@ export function pickWideFrames(
     if (!envs.some((env) => risesAfter(env, f, frames, false))) continue;
     lastFrame = f;
     lastStrength = flux[f];
+    accepted.push(f);
+  }
+  return accepted;
+}
+
+/** The soft-stroke pass: how far below the bar's loudest mid frame a stroke may be, and its rise. */
+const SOFT_FLOOR_DB = -36;
+const SOFT_RISE_DB = 7;
+/** A soft stroke this close to a louder later hit is a grace note before it. */
+const GRACE_MIN_SEC = 0.009;
+const GRACE_LEVEL = 0.5;
+
+/**
+ * Frames of soft strokes (ghost notes, grace notes, quiet roll strokes) that the wide curve
+ * masks or leaves under its threshold: steep rises of the mid envelope in decibels, so a stroke
+ * 25 dB below the accents counts as much as an accent after silence. A stroke within
+ * `SAME_HIT_SEC` of a known hit is that hit, unless the earlier of the two is under half the
+ * later's level and at least `GRACE_MIN_SEC` before it (a flam's grace note).
+ */
+export function softStrokeFrames(
+  e: Float64Array,
+  knownFrames: readonly number[],
+  gap: number,
+  rateHz: number,
+): number[] {
+  const frames = e.length;
+  let peak = 0;
+  for (let f = 0; f < frames; f++) peak = Math.max(peak, e[f]);
+  if (peak <= 0) return [];
+  const floor = peak * 10 ** (SOFT_FLOOR_DB / 20);
+  const db = (f: number) =>
+    20 * Math.log10(Math.max(e[Math.min(frames - 1, Math.max(0, f))], floor / 4));
+  const level = (f: number) =>
+    Math.max(e[f], e[Math.min(frames - 1, f + 1)], e[Math.min(frames - 1, f + 2)]);
+  const sameHit = Math.round((SAME_HIT_SEC * rateHz) / HOP);
+  const graceMin = Math.max(1, Math.round((GRACE_MIN_SEC * rateHz) / HOP));
+  const accepted: number[] = [];
+  let last = -gap;
+  for (let f = 1; f < frames - 2; f++) {
+    const step = db(f) - db(f - 1);
+    if (step < db(f - 1) - db(f - 2) || step < db(f + 1) - db(f)) continue;
+    if (db(f + 1) - db(f - 2) < SOFT_RISE_DB || level(f) < floor || f - last < gap) continue;
+    const clash = knownFrames.some((k) => {
+      const d = Math.abs(k - f);
+      if (d >= sameHit) return false;
+      if (d < graceMin) return true;
+      const [early, late] = k < f ? [k, f] : [f, k];
+      return level(early) > GRACE_LEVEL * level(late);
+    });
+    if (clash) continue;
+    last = f;
     accepted.push(f);
   }
   return accepted;
@@ -275,5 +343,5 @@ function measureHit(x: Float32Array, p: number, rateHz: number, origin: HitOrigi
     air: band(BAND_RANGES_HZ.air),
     airLo: band(BAND_RANGES_HZ.airLo),
   };
-  return { time: p / rateHz, amp, bands, origin };
+  return { time: p / rateHz, amp, bands, origin, profile: profileOf(power, binHz) };
 }

@@ -86,11 +86,16 @@ export class FrameRmsAccumulator {
 
 /** Centred 5-frame moving average; at the edges the frames that exist are averaged. */
 export function smooth5(values: ArrayLike<number>): Float64Array {
+  return smoothCentred(values, 2);
+}
+
+/** Centred moving average over 2 × `half` + 1 frames; at the edges the frames that exist. */
+export function smoothCentred(values: ArrayLike<number>, half: number): Float64Array {
   const n = values.length;
   const out = new Float64Array(n);
   for (let f = 0; f < n; f++) {
-    const from = Math.max(0, f - 2);
-    const to = Math.min(n - 1, f + 2);
+    const from = Math.max(0, f - half);
+    const to = Math.min(n - 1, f + half);
     let sum = 0;
     for (let g = from; g <= to; g++) sum += values[g];
     out[f] = sum / (to - from + 1);

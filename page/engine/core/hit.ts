@@ -9,8 +9,11 @@ export type VoiceBand = "low" | "mid" | "high";
 /** Every voice in the order lists of voices are kept in. */
 export const VOICE_BANDS: readonly VoiceBand[] = ["low", "mid", "high"];
 
-/** Which detector found a hit: the wide-band onset curve, the kick band or the hat band. */
-export type HitOrigin = "wide" | "kick" | "hat";
+/**
+ * Which detector found a hit: the wide-band onset curve, the kick band, the hat band or the
+ * soft-stroke pass on the snare's band.
+ */
+export type HitOrigin = "wide" | "kick" | "hat" | "snare";
 
 /** Band magnitudes (square root of summed FFT power) of a hit's spectrum. */
 export interface HitBands {
