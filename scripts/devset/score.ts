@@ -4,7 +4,9 @@
  * per voice at ±50 ms, recall of ghost notes, flam grace notes and 32nd roll strokes, share of
  * snare-only strokes labelled "mid", tempo estimates within 4 % (and within 4 % of ×2, ×½, ×3,
  * ×⅓), and where the capture auto-loop starts. Each loop is analysed bar by bar at its true
- * tempo, as the main screen does. Prints breakdowns, then one summary line.
+ * tempo, as the main screen does. Prints breakdowns, then one summary line; then one line for the
+ * page's starter loops, whose kits the set leaves out (their truth is placed again from their
+ * written patterns).
  *
  * `--confusion` adds, per onset's true voices and notes, how often each list of voices was found.
  *
@@ -22,8 +24,11 @@ import { estimateTempo } from "../../page/engine/analysis/tempo.ts";
 import { findLoopInCapture } from "../../page/engine/analysis/findLoopInCapture.ts";
 import type { Hit, VoiceBand } from "../../page/engine/core/hit.ts";
 import type { TruthFile, TruthStroke } from "./make.ts";
+import { STARTER_PATTERNS } from "../starters/patterns.ts";
+import { placeNotes } from "../starters/renderLoop.ts";
 
 const DIR = join(import.meta.dirname, "../../build/devset");
+const STARTERS = join(import.meta.dirname, "../../page/assets/starters");
 const VOICES: VoiceBand[] = ["low", "mid", "high"];
 /** Strokes closer than this are one onset (a kick and a hat struck together). */
 const SAME_ONSET_SEC = 0.005;
@@ -133,6 +138,91 @@ class Ratio {
 
 const f2 = (x: number) => x.toFixed(2);
 
+/** Adds each voice's matches at ±50 ms (true onsets sounding it against hits given it). */
+function addVoiceCounts(
+  onsets: Onset[],
+  hits: Hit[],
+  voice: Record<VoiceBand, Count>,
+) {
+  for (const v of VOICES) {
+    const truthV = onsets
+      .filter((o) => o.strokes.some((s) => s.voice === v))
+      .map((o) => o.time);
+    const foundV = hits.filter((h) => h.voices.includes(v)).map((h) => h.time);
+    voice[v].add(
+      matchTimes(truthV, foundV, 0.05).size,
+      truthV.length,
+      foundV.length,
+    );
+  }
+}
+
+/** The starter loops' kit voices by the voice they sound in. */
+const STARTER_VOICE: Record<string, VoiceBand> = {
+  kick: "low",
+  kickShort: "low",
+  sub: "low",
+  snare: "mid",
+  clap: "mid",
+  rim: "mid",
+  tomLo: "mid",
+  tomHi: "mid",
+  cowbell: "mid",
+  hat: "high",
+  pedal: "high",
+  hatOpen: "high",
+  crash: "high",
+  shaker: "high",
+};
+
+/**
+ * The fair check: the page's starter loops (other kits than the set's), with the truth placed
+ * again from their written patterns. One summary line.
+ */
+function scoreStarters() {
+  const on50 = new Count();
+  const voice = Object.fromEntries(
+    VOICES.map((v) => [v, new Count()]),
+  ) as Record<VoiceBand, Count>;
+  const tempoExact = new Ratio();
+  for (const pattern of STARTER_PATTERNS) {
+    const bytes = readFileSync(join(STARTERS, pattern.file));
+    const audio = readWav(new Uint8Array(bytes));
+    if (!audio) throw new Error(`unreadable ${pattern.file}`);
+    const strokes: TruthStroke[] = placeNotes(pattern, audio.length).map(
+      (note) => ({
+        time: note.at / audio.sampleRate,
+        note: 0,
+        voice: STARTER_VOICE[note.voice],
+        velocity: Math.round(127 * note.velocity),
+        tag: note.voice,
+        snareOnly: false,
+      }),
+    );
+    const onsets = onsetsOf(strokes);
+    const hits = barHits(audio, pattern.bpm, pattern.bars);
+    const m50 = matchTimes(
+      onsets.map((o) => o.time),
+      hits.map((h) => h.time),
+      0.05,
+    );
+    on50.add(m50.size, onsets.length, hits.length);
+    addVoiceCounts(onsets, hits, voice);
+    const tempo = estimateTempo(audio);
+    tempoExact.add(
+      tempo !== null && Math.abs(tempo - pattern.bpm) <= 0.04 * pattern.bpm,
+    );
+  }
+  console.log(
+    [
+      `starters ${STARTER_PATTERNS.length}`,
+      `onset P/R/F@50 ${f2(on50.p)}/${f2(on50.r)}/${f2(on50.f)}`,
+      `voiceF low/mid/high ${VOICES.map((v) => f2(voice[v].f)).join("/")}`,
+      `tempo 4% ${f2(tempoExact.value)}`,
+    ].join(" | "),
+  );
+}
+
 function main() {
   const index: TruthFile[] = JSON.parse(
     readFileSync(join(DIR, "index.json"), "utf8"),
@@ -201,19 +291,7 @@ function main() {
       group(key).add(m50.size, onsets.length, hits.length);
     }
 
-    for (const v of VOICES) {
-      const truthV = onsets
-        .filter((o) => o.strokes.some((s) => s.voice === v))
-        .map((o) => o.time);
-      const foundV = hits
-        .filter((h) => h.voices.includes(v))
-        .map((h) => h.time);
-      voice[v].add(
-        matchTimes(truthV, foundV, 0.05).size,
-        truthV.length,
-        foundV.length,
-      );
-    }
+    addVoiceCounts(onsets, hits, voice);
 
     onsets.forEach((o, i) => {
       const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
@@ -277,3 +355,4 @@ function main() {
 }
 
 main();
+scoreStarters();

@@ -1,9 +1,9 @@
 /**
  * Sorting detected hits into voices. Each band level is compared with the loop's own reference
  * for that band (its 95th percentile over all hits), so classification adapts to the kit and the
- * mix rather than to absolute levels; these band scores are kept on every hit. When the loop has
- * enough hits, the voices come from the kit model (`kitModel.ts`) instead: a bright snare's wires
- * or a kick's beater click then no longer read as a hat or a snare.
+ * mix rather than to absolute levels. When the loop has enough hits, the kit model
+ * (`kitModel.ts`) corrects the voices these scores give: a bright snare's wires or a kick's
+ * beater click then no longer read as a hat or a snare.
  */
 import {
   VOICE_BANDS,
@@ -28,12 +28,13 @@ export const DETECTION_SETTINGS = {
   /** Least share of `air` in a hit's total for a hat score, for hits not found by a hat detector. */
   HAT_MIN_SHARE: 0.04,
   /**
-   * With the kit model: a sound is struck when its level is above this share of its loop
-   * reference (the 95th percentile of its levels over the loop's hits).
+   * Kit model levels, as shares of each sound's loop reference (the 95th percentile of its
+   * levels over the loop's hits): a snare leading a hit above `MODEL_SNARE` sounds in "mid"; a
+   * kick leading a hit with the snare under it takes "mid" away; a kick under `MODEL_KICK_FLOOR`
+   * that does not lead takes "low" away.
    */
-  MODEL_THR: [0.5, 0.3, 0.2],
-  /** The snare's share on a kick whose level is above `KICK_STRONG` of its reference. */
-  MODEL_SNARE_THR_ON_KICK: 0.6,
+  MODEL_SNARE: 0.3,
+  MODEL_KICK_FLOOR: 0.2,
   /** Fewer hits than this are too few to learn a kit from: the band scores decide alone. */
   MODEL_MIN_HITS: 6,
 } as const;
@@ -79,21 +80,32 @@ function kitModelLevels(measured: readonly MeasuredHit[]): KitModelLevels | null
 }
 
 /**
- * Voices from a hit's kit-model levels relative to the loop (kick, snare, hat): each sound above
- * its threshold, the snare's raised on a strong kick. The primary voice is the one furthest over
- * its threshold (ties to the lower voice) and stands alone when none is over.
+ * The band scores' voices corrected by the kit model: the sound that leads the hit's levels
+ * settles what the band scores confuse. A snare that leads sounds in "mid" and is the primary
+ * voice (its wires no longer make it a hat slice); a kick that leads keeps no "mid" the snare
+ * does not reach (its click is not a snare); a kick that neither leads nor reaches its floor
+ * leaves "low" (a hat over a kick's ring). Hat levels change nothing: on kits whose hats carry
+ * some body the model is not sure enough of them.
  */
-function modelVoices(relative: readonly number[]): { primary: VoiceBand; voices: VoiceBand[] } {
+function modelEdits(
+  band: VoiceBand,
+  voices: readonly VoiceBand[],
+  model: KitModelLevels,
+  index: number,
+): { band: VoiceBand; voices: VoiceBand[] } {
   const S = DETECTION_SETTINGS;
-  const thresholds: number[] = [...S.MODEL_THR];
-  if (relative[0] > S.KICK_STRONG) thresholds[1] = S.MODEL_SNARE_THR_ON_KICK;
-  let best = 0;
-  for (let s = 1; s < 3; s++) {
-    if (relative[s] / thresholds[s] > relative[best] / thresholds[best]) best = s;
-  }
-  const voices = VOICE_BANDS.filter((_, s) => relative[s] > thresholds[s]);
-  const primary = VOICE_BANDS[best];
-  return { primary, voices: voices.length > 0 ? voices : [primary] };
+  const [kick, snare, hat] = model.absolute[index];
+  const relative = model.relative[index];
+  const kickLeads = kick >= snare && kick >= hat;
+  const snareLeads = !kickLeads && snare >= hat;
+  const kept = new Set(voices);
+  if (!kickLeads && relative[0] < S.MODEL_KICK_FLOOR) kept.delete("low");
+  if (kickLeads && relative[1] < S.MODEL_SNARE) kept.delete("mid");
+  if (snareLeads && relative[1] > S.MODEL_SNARE) kept.add("mid");
+  const edited = VOICE_BANDS.filter((v) => kept.has(v));
+  const leading: VoiceBand = kickLeads ? "low" : snareLeads ? "mid" : "high";
+  if (edited.includes(leading) || edited.length === 0) return { band: leading, voices: edited };
+  return { band: edited.includes(band) ? band : edited[0], voices: edited };
 }
 
 function percentile(values: number[], share: number): number {
@@ -103,10 +115,9 @@ function percentile(values: number[], share: number): number {
 }
 
 /**
- * Classifies measured hits (sorted by time). Without the kit model, every "wide" hit is kept and
- * every band hit that sounds in its band's voice; with it, every wide and band hit takes the
- * model's voices. A soft stroke is kept only when the snare explains it best. `velocity` is
- * relative to the loudest kept hit.
+ * Classifies measured hits (sorted by time) and keeps every "wide" hit, every band hit that
+ * sounds in its band's voice (or in "mid", by the kit model) and every soft stroke the snare
+ * explains best. `velocity` is relative to the loudest kept hit.
  */
 export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   const S = DETECTION_SETTINGS;
@@ -169,19 +180,21 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
 
     let band = primary;
     let voices = list;
-    if (model) {
-      ({ primary: band, voices } = modelVoices(model.relative[index]));
-    } else if (m.origin === "kick" || m.origin === "hat") {
+    if (m.origin === "kick" || m.origin === "hat") {
       band = m.origin === "kick" ? "low" : "high";
       voices = list.includes(band) ? [band] : [];
-      if (voices.length === 0) continue;
     }
+    if (model) ({ band, voices } = modelEdits(band, voices, model, index));
     if (m.origin === "snare") {
       // The soft-stroke pass looks for snare strokes: keep those the snare explains best.
       const l = model?.absolute[index];
       if (l ? l[1] < l[0] || l[1] < l[2] : !list.includes("mid")) continue;
       band = "mid";
       voices = VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
+    }
+    if (voices.length === 0) {
+      if (m.origin !== "wide") continue;
+      voices = [band];
     }
 
     const vels: Hit["vels"] = {};

@@ -123,7 +123,7 @@ describe("detectHits", () => {
     expect(Math.abs(hits[1].time - 0.5)).toBeLessThan(0.01);
   });
 
-  test("a snare whose wires outshine the hats' air is mid only", () => {
+  test("a snare whose wires outshine the hats' air is a snare first, never a hat slice", () => {
     // A snare as sampled kits have it: a 190 Hz body and wires mostly between 1 and 6 kHz, whose
     // little air is still louder than the quiet hats' whole air.
     const x = strokes(2, [
@@ -147,10 +147,11 @@ describe("detectHits", () => {
     };
     for (const t of [0.5, 1.5]) snare(t);
     const hits = detectHits(makeAudioData([x], RATE), 0.5).onsets;
-    const at = (sec: number) => hits.find((h) => Math.abs(h.time - sec) < 0.015)?.voices;
-    for (const t of [0.5, 1.5]) expect(at(t), `snare at ${t} s`).toEqual(["mid"]);
-    for (const t of [0.25, 0.75, 1.25, 1.75]) expect(at(t), `hat at ${t} s`).toEqual(["high"]);
-    for (const t of [0, 1]) expect(at(t), `kick at ${t} s`).toEqual(["low"]);
+    const at = (sec: number) => hits.find((h) => Math.abs(h.time - sec) < 0.015);
+    for (const t of [0.5, 1.5]) expect(at(t)?.band, `snare at ${t} s`).toBe("mid");
+    for (const t of [0.25, 0.75, 1.25, 1.75])
+      expect(at(t)?.voices, `hat at ${t} s`).toEqual(["high"]);
+    for (const t of [0, 1]) expect(at(t)?.voices, `kick at ${t} s`).toEqual(["low"]);
   });
 
   test("every channel is read: a stroke on the right channel alone is found", () => {
