@@ -32,6 +32,11 @@ const STARTERS = join(import.meta.dirname, "../../page/assets/starters");
 const VOICES: VoiceBand[] = ["low", "mid", "high"];
 /** Strokes closer than this are one onset (a kick and a hat struck together). */
 const SAME_ONSET_SEC = 0.005;
+/**
+ * The starters are played with a human feel: strokes written on one step land up to about 25 ms
+ * apart, and are one onset. (Their closest written steps are a sixteenth at 164 BPM, 91 ms.)
+ */
+const STARTER_SAME_ONSET_SEC = 0.025;
 const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32"];
 
 const args = process.argv.slice(2);
@@ -69,11 +74,11 @@ function matchTimes(
   return byTruth;
 }
 
-function onsetsOf(strokes: TruthStroke[]): Onset[] {
+function onsetsOf(strokes: TruthStroke[], sameOnsetSec = SAME_ONSET_SEC): Onset[] {
   const out: Onset[] = [];
   for (const s of strokes) {
     const last = out[out.length - 1];
-    if (last && s.time - last.time <= SAME_ONSET_SEC) last.strokes.push(s);
+    if (last && s.time - last.time <= sameOnsetSec) last.strokes.push(s);
     else out.push({ time: s.time, strokes: [s] });
   }
   return out;
@@ -199,7 +204,7 @@ function scoreStarters() {
         snareOnly: false,
       }),
     );
-    const onsets = onsetsOf(strokes);
+    const onsets = onsetsOf(strokes, STARTER_SAME_ONSET_SEC);
     const hits = barHits(audio, pattern.bpm, pattern.bars);
     const m50 = matchTimes(
       onsets.map((o) => o.time),

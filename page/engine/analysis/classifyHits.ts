@@ -31,10 +31,12 @@ export const DETECTION_SETTINGS = {
    * Kit model levels, as shares of each sound's loop reference (the 95th percentile of its
    * levels over the loop's hits): a snare leading a hit above `MODEL_SNARE` sounds in "mid"; a
    * kick leading a hit with the snare under it takes "mid" away; a kick under `MODEL_KICK_FLOOR`
-   * that does not lead takes "low" away.
+   * that does not lead takes "low" away; a hat under `MODEL_HAT_FLOOR` of a hit the snare leads,
+   * and the band scores call "mid" as well, takes "high" away.
    */
   MODEL_SNARE: 0.3,
   MODEL_KICK_FLOOR: 0.2,
+  MODEL_HAT_FLOOR: 0.1,
   /** Fewer hits than this are too few to learn a kit from: the band scores decide alone. */
   MODEL_MIN_HITS: 6,
 } as const;
@@ -84,8 +86,9 @@ function kitModelLevels(measured: readonly MeasuredHit[]): KitModelLevels | null
  * settles what the band scores confuse. A snare that leads sounds in "mid" and is the primary
  * voice (its wires no longer make it a hat slice); a kick that leads keeps no "mid" the snare
  * does not reach (its click is not a snare); a kick that neither leads nor reaches its floor
- * leaves "low" (a hat over a kick's ring). Hat levels change nothing: on kits whose hats carry
- * some body the model is not sure enough of them.
+ * leaves "low" (a hat over a kick's ring). A hat is taken away only from a snare both agree on,
+ * with hardly any hat level: on kits whose hats carry some body the model alone is not sure
+ * enough of them.
  */
 function modelEdits(
   band: VoiceBand,
@@ -102,6 +105,7 @@ function modelEdits(
   if (!kickLeads && relative[0] < S.MODEL_KICK_FLOOR) kept.delete("low");
   if (kickLeads && relative[1] < S.MODEL_SNARE) kept.delete("mid");
   if (snareLeads && relative[1] > S.MODEL_SNARE) kept.add("mid");
+  if (snareLeads && relative[2] < S.MODEL_HAT_FLOOR && voices.includes("mid")) kept.delete("high");
   const edited = VOICE_BANDS.filter((v) => kept.has(v));
   const leading: VoiceBand = kickLeads ? "low" : snareLeads ? "mid" : "high";
   if (edited.includes(leading) || edited.length === 0) return { band: leading, voices: edited };

@@ -1,5 +1,7 @@
 import { describe, expect, test } from "vitest";
+import { readFileSync } from "node:fs";
 import { makeAudioData } from "../core/audioData.ts";
+import { readWav } from "../intake/wavReader.ts";
 import { BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
 import { analyseBar, detectHits, pickingConstants, pickWideFrames } from "./detectHits.ts";
 import { addStroke, seededRandom, syntheticLoop } from "../testing/syntheticLoop.ts";
@@ -64,6 +66,19 @@ describe("detectHits", () => {
     const kick = hits.find((h) => h.origin === "kick");
     expect(kick).toMatchObject({ band: "low", voices: ["low"] });
     expect(kick!.vels.low).toBeGreaterThan(0);
+  });
+
+  test("a kick whose low end swells 70 ms after its click is one hit", () => {
+    // The first bar of a starter loop whose kick has such a body.
+    const path = new URL("../../assets/starters/dusty-crates-105bpm.wav", import.meta.url);
+    const loop = readWav(new Uint8Array(readFileSync(path)))!;
+    const barFrames = Math.round((240 / 105) * loop.sampleRate);
+    const bar = makeAudioData(
+      [0, 1].map((c) => loop.getChannelData(c).slice(0, barFrames)),
+      loop.sampleRate,
+    );
+    const firstKick = analyseBar(bar, 105).onsets.filter((h) => h.time < 0.12);
+    expect(firstKick.map((h) => h.band)).toEqual(["low"]);
   });
 
   test("a kick struck with a snare is not added again by the kick band", () => {

@@ -31,6 +31,14 @@ const MASK_DECAY_SEC = 0.075;
 /** An onset must be followed by this rise of some envelope over the next 5 frames. */
 const RISE_FACTOR = 1.26;
 const RISE_FRAMES = 5;
+/**
+ * Many kicks' body swells 40–90 ms after their click, from a low end already high: a kick-band
+ * rise that soon after a kick-like hit holding at least `KICK_SWELL_SHARE` of the low end there
+ * is then must be steeper to count as a new kick.
+ */
+const KICK_SWELL_SEC = 0.1;
+const KICK_SWELL_SHARE = 0.25;
+const KICK_RISE_FACTOR = 2.5;
 /** A band hit this close to an earlier hit is the same hit. */
 const SAME_HIT_SEC = 0.04;
 const FFT_SIZE = 2048;
@@ -80,6 +88,16 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     measure(f, "wide"),
   );
 
+  // A rise of the kick band within 100 ms of a kick-like hit (sub at least half its body) that
+  // already had a fair part of that low end may be the kick's own body swelling, not a new kick.
+  const kickSwells = (e: Float64Array, f: number, timeSec: number) =>
+    found.some((h) => {
+      const d = timeSec - h.time;
+      if (d <= 0 || d > KICK_SWELL_SEC || h.bands.sub < 0.5 * h.bands.body) return false;
+      const g = Math.round((h.time * rateHz) / HOP);
+      return e[Math.min(frames - 1, g + 2)] >= KICK_SWELL_SHARE * e[Math.min(frames - 1, f + 2)];
+    });
+
   const bandPass = (e: Float64Array, origin: "kick" | "hat") => {
     const rise = new Float64Array(frames);
     let riseMax = 0;
@@ -94,9 +112,11 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     for (let f = 1; f <= frames - 2; f++) {
       if (rise[f] < rise[f - 1] || rise[f] < rise[f + 1]) continue;
       if (rise[f] < 0.55 * threshold + 1.3 * localMean(rise, f, window) || f - last < gap) continue;
-      if (!risesAfter(e, f, frames, true)) continue;
-      last = f;
       const timeSec = (f * HOP) / rateHz;
+      const factor =
+        origin === "kick" && kickSwells(e, f, timeSec) ? KICK_RISE_FACTOR : RISE_FACTOR;
+      if (!risesAfter(e, f, frames, true, factor)) continue;
+      last = f;
       if (found.some((h) => Math.abs(h.time - timeSec) < SAME_HIT_SEC)) continue;
       found.push(measure(f, origin));
       added++;
@@ -231,10 +251,16 @@ export function analyseBar(bar: AudioData, bpm: number): BarAnalysis {
 
 /**
  * The rise test: over k = 1..5 (f + k inside the curve, and for band passes f − k ≥ 0 as well),
- * Σ env[f + k] > 1.26 × Σ env[f − k]. The wide test needs some k counted and the rise; a band
- * test fails only when some k counted without the rise.
+ * Σ env[f + k] > `factor` × Σ env[f − k] (1.26, or 2.5 for a swelling kick). The wide test needs
+ * some k counted and the rise; a band test fails only when some k counted without the rise.
  */
-function risesAfter(env: Float64Array, f: number, frames: number, bandTest: boolean): boolean {
+function risesAfter(
+  env: Float64Array,
+  f: number,
+  frames: number,
+  bandTest: boolean,
+  factor = RISE_FACTOR,
+): boolean {
   let before = 0;
   let after = 0;
   let counted = 0;
@@ -244,7 +270,7 @@ function risesAfter(env: Float64Array, f: number, frames: number, bandTest: bool
     after += env[f + k];
     counted++;
   }
-  const rises = after > RISE_FACTOR * before;
+  const rises = after > factor * before;
   return bandTest ? counted === 0 || rises : counted > 0 && rises;
 }
 
