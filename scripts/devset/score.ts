@@ -141,7 +141,7 @@ class Ratio {
   }
 }
 
-const f2 = (x: number) => x.toFixed(2);
+const f3 = (x: number) => x.toFixed(3);
 
 /** Adds each voice's matches at ±50 ms (true onsets sounding it against hits given it). */
 function addVoiceCounts(
@@ -221,9 +221,9 @@ function scoreStarters() {
   console.log(
     [
       `starters ${STARTER_PATTERNS.length}`,
-      `onset P/R/F@50 ${f2(on50.p)}/${f2(on50.r)}/${f2(on50.f)}`,
-      `voiceF low/mid/high ${VOICES.map((v) => f2(voice[v].f)).join("/")}`,
-      `tempo 4% ${f2(tempoExact.value)}`,
+      `onset P/R/F@50 ${f3(on50.p)}/${f3(on50.r)}/${f3(on50.f)}`,
+      `voiceF low/mid/high ${VOICES.map((v) => f3(voice[v].f)).join("/")}`,
+      `tempo 4% ${f3(tempoExact.value)}`,
     ].join(" | "),
   );
 }
@@ -325,11 +325,11 @@ function main() {
   }
 
   for (const [key, c] of [...groups].sort()) {
-    console.log(`${key.padEnd(24)} P ${f2(c.p)} R ${f2(c.r)} F ${f2(c.f)}`);
+    console.log(`${key.padEnd(24)} P ${f3(c.p)} R ${f3(c.r)} F ${f3(c.f)}`);
   }
   for (const v of VOICES) {
     console.log(
-      `voice ${v.padEnd(18)} P ${f2(voice[v].p)} R ${f2(voice[v].r)} F ${f2(voice[v].f)}`,
+      `voice ${v.padEnd(18)} P ${f3(voice[v].p)} R ${f3(voice[v].r)} F ${f3(voice[v].f)}`,
     );
   }
   console.log(`capture bars: ${JSON.stringify(captureBars)}`);
@@ -348,12 +348,12 @@ function main() {
   console.log(
     [
       `loops ${loops}`,
-      `onset P/R/F@50 ${f2(on50.p)}/${f2(on50.r)}/${f2(on50.f)}`,
-      `F@20 ${f2(on20.f)}`,
-      `voiceF low/mid/high ${VOICES.map((v) => f2(voice[v].f)).join("/")}`,
-      `recall ghost/flam/roll32 ${SPECIAL_TAGS.map((t) => f2(special[t].value)).join("/")}`,
-      `snare-only mid ${f2(snareMid.value)}`,
-      `tempo 4% ${f2(tempoExact.value)} related ${f2(tempoRelated.value)}`,
+      `onset P/R/F@50 ${f3(on50.p)}/${f3(on50.r)}/${f3(on50.f)}`,
+      `F@20 ${f3(on20.f)}`,
+      `voiceF low/mid/high ${VOICES.map((v) => f3(voice[v].f)).join("/")}`,
+      `recall ghost/flam/roll32 ${SPECIAL_TAGS.map((t) => f3(special[t].value)).join("/")}`,
+      `snare-only mid ${f3(snareMid.value)}`,
+      `tempo 4% ${f3(tempoExact.value)} related ${f3(tempoRelated.value)}`,
       `capture start ${captureStart.hit}/${captureStart.all}`,
     ].join(" | "),
   );
