@@ -3,7 +3,7 @@
  * offered theme (swatch, label, "✓" on the current one). Choosing a row applies the theme and
  * closes the popup; a click anywhere outside closes it too.
  */
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { THEME_OPTIONS, type ThemeKey } from "./themes.ts";
 import "./ThemeMenu.css";
 
@@ -16,7 +16,9 @@ export function ThemeMenu({ current, onChoose }: ThemeMenuProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
+  // Listening from the render that opens the popup, not after the next paint: on a busy page a
+  // click outside soon after opening would otherwise leave it open.
+  useLayoutEffect(() => {
     if (!open) return;
     const closeOutside = (event: PointerEvent) => {
       if (!root.current?.contains(event.target as Node)) setOpen(false);
