@@ -235,7 +235,10 @@ export function softStrokeFrames(
       if (d >= sameHit) return false;
       if (d < graceMin) return true;
       const [early, late] = k < f ? [k, f] : [f, k];
-      return level(early) > GRACE_LEVEL * level(late);
+      // The grace's own level: its frames before the later stroke starts.
+      let graceLevel = 0;
+      for (let g = early; g < late; g++) graceLevel = Math.max(graceLevel, e[g]);
+      return graceLevel > GRACE_LEVEL * level(late);
     });
     if (clash) continue;
     last = f;
