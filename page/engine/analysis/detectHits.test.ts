@@ -122,21 +122,24 @@ describe("detectHits", () => {
     }
   });
 
-  test("a flam's grace note 18 ms ahead of a louder stroke is a hit of its own", () => {
-    const hits = detectHits(
-      strokes(1, [
-        ["low", 0.1, 1],
-        ["mid", 0.482, 0.2],
-        ["mid", 0.5, 1],
-      ]),
-      0.5,
-    ).onsets.filter((h) => h.time > 0.45 && h.time < 0.55);
-    expect(hits).toHaveLength(2);
-    for (const hit of hits) expect(hit.voices).toContain("mid");
-    // A hit's time is the start of the frame its rise shows in: up to a frame early.
-    expect(Math.abs(hits[0].time - 0.482)).toBeLessThan(0.01);
-    expect(Math.abs(hits[1].time - 0.5)).toBeLessThan(0.01);
-  });
+  test.each([0.018, 0.011])(
+    "a flam's grace note %s s ahead of a louder stroke is a hit of its own",
+    (aheadSec) => {
+      const hits = detectHits(
+        strokes(1, [
+          ["low", 0.1, 1],
+          ["mid", 0.5 - aheadSec, 0.2],
+          ["mid", 0.5, 1],
+        ]),
+        0.5,
+      ).onsets.filter((h) => h.time > 0.45 && h.time < 0.55);
+      expect(hits).toHaveLength(2);
+      for (const hit of hits) expect(hit.voices).toContain("mid");
+      // A hit's time is the start of the frame its rise shows in: up to a frame early.
+      expect(Math.abs(hits[0].time - (0.5 - aheadSec))).toBeLessThan(0.01);
+      expect(Math.abs(hits[1].time - 0.5)).toBeLessThan(0.01);
+    },
+  );
 
   test("a snare whose wires outshine the hats' air is a snare first, never a hat slice", () => {
     // A snare as sampled kits have it: a 190 Hz body and wires mostly between 1 and 6 kHz, whose
