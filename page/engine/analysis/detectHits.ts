@@ -88,14 +88,16 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     measure(f, "wide"),
   );
 
+  const frameOf = (h: MeasuredHit) => Math.round((h.time * rateHz) / HOP);
   // A rise of the kick band within 100 ms of a kick-like hit (sub at least half its body) that
   // already had a fair part of that low end may be the kick's own body swelling, not a new kick.
   const kickSwells = (e: Float64Array, f: number, timeSec: number) =>
     found.some((h) => {
       const d = timeSec - h.time;
       if (d <= 0 || d > KICK_SWELL_SEC || h.bands.sub < 0.5 * h.bands.body) return false;
-      const g = Math.round((h.time * rateHz) / HOP);
-      return e[Math.min(frames - 1, g + 2)] >= KICK_SWELL_SHARE * e[Math.min(frames - 1, f + 2)];
+      return (
+        e[Math.min(frames - 1, frameOf(h) + 2)] >= KICK_SWELL_SHARE * e[Math.min(frames - 1, f + 2)]
+      );
     });
 
   const bandPass = (e: Float64Array, origin: "kick" | "hat") => {
@@ -137,8 +139,7 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     }
   }
 
-  found.sort((a, b) => a.time - b.time);
-  const knownFrames = found.map((h) => Math.round((h.time * rateHz) / HOP));
+  const knownFrames = found.map(frameOf);
   for (const f of softStrokeFrames(wide.mid, knownFrames, gap, rateHz))
     found.push(measure(f, "snare"));
 

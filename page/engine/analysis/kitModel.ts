@@ -7,7 +7,7 @@
  */
 
 /** Band edges of a hit's profile, Hz: eleven bands from 30 Hz to 16 kHz. */
-export const PROFILE_EDGES_HZ = [30, 70, 120, 200, 350, 600, 1000, 1800, 3200, 6000, 10000, 16000];
+const PROFILE_EDGES_HZ = [30, 70, 120, 200, 350, 600, 1000, 1800, 3200, 6000, 10000, 16000];
 const BANDS = PROFILE_EDGES_HZ.length - 1;
 
 /** Generic starting shapes of the three sounds, one magnitude per profile band. */
