@@ -1,8 +1,10 @@
 /**
  * The page's entry. Start-up order: the host file's inline script has defined `korvexDesktop`;
+ * the page (its store, the screen's controller, the actions, the shell's controller) is made;
  * the theme is set from storage and the query (read once, with `tour`); the keyboard relay and
  * the zoom are installed; then the shell renders inside the crash boundary, and once mounted
- * registers its native listeners, sends "ready" and loads the first starter loop.
+ * binds the action keys, registers its native listeners, sends "ready" and loads the first
+ * starter loop.
  */
 import { render } from "preact";
 import "../assets/fonts/fonts.css";
@@ -10,23 +12,22 @@ import "./theme/themes.css";
 import "./theme/hardware.css";
 import { App } from "./App.tsx";
 import { installKeyRelay } from "./shell/keyRelay.ts";
+import { createPage } from "./shell/createPage.ts";
 import { prefetchBytes } from "./shell/starterLoader.ts";
-import { starterLoops } from "./shell/starterLoops.ts";
-import { starterWorkingOrder } from "./shell/starterOrder.ts";
 import { readStartupSettings } from "./shell/startup.ts";
 import { showTheme } from "./shell/themes.ts";
 import { installUiScaler } from "./shell/uiScaler.ts";
-import { themeKey, tourOpen } from "./store/shellState.ts";
 
+const page = createPage();
 const settings = readStartupSettings(window.location.search);
-themeKey.value = settings.theme;
+page.store.shell.themeKey.value = settings.theme;
 showTheme(settings.theme);
-tourOpen.value = settings.tourOpen;
+page.store.shell.tourOpen.value = settings.tourOpen;
 
 // Every start opens on the same starter: its bytes are on their way while the screen renders.
-prefetchBytes(starterLoops[starterWorkingOrder(starterLoops)[0]].url);
+prefetchBytes(page.shell.starters[0].url);
 
 installKeyRelay();
 installUiScaler();
 
-render(<App />, document.getElementById("root")!);
+render(<App page={page} />, document.getElementById("root")!);

@@ -13,6 +13,7 @@ import {
   type JuceBackend,
   type KorvexDesktop,
 } from "./bridge.ts";
+import { createNativeStore, type NativeStore } from "../store/nativeState.ts";
 
 /** A window with an event target, a recording bridge and a shim whose stretch records too. */
 function fakeWindow(withBridge: boolean) {
@@ -62,7 +63,7 @@ describe("without the bridge", () => {
     sendToNative({ type: "startCapture" });
     expect(nativePreview()).toBeUndefined();
     await expect(requestNativeStretch(loop, 1.2)).resolves.toBeNull();
-    expect(startBridge()).toBe(false);
+    expect(startBridge(() => [])).toBe(false);
     expect(fake.sent).toEqual([]);
   });
 
@@ -92,20 +93,20 @@ test("with the bridge an external link goes to the native side", () => {
 
 describe("with the bridge", () => {
   let fake: ReturnType<typeof fakeWindow>;
-  // A fresh module per test: "ready" goes out once per page, and the store is page-wide.
+  // A fresh module per test: "ready" goes out once per page; a fresh native store per test.
   let bridge: typeof import("./bridge.ts");
-  let store: typeof import("../store/nativeState.ts");
+  let store: NativeStore;
   beforeEach(async () => {
     fake = fakeWindow(true);
     vi.stubGlobal("window", fake.win);
     vi.resetModules();
     bridge = await import("./bridge.ts");
-    store = await import("../store/nativeState.ts");
+    store = createNativeStore();
   });
 
   test("start registers both listeners before sending ready, once", () => {
-    expect(bridge.startBridge()).toBe(true);
-    expect(bridge.startBridge()).toBe(true);
+    expect(bridge.startBridge(store.receive)).toBe(true);
+    expect(bridge.startBridge(store.receive)).toBe(true);
     expect([...fake.handlers.keys()]).toEqual(["zkFromNative", "zkStretchResult"]);
     expect(fake.sent).toEqual([{ id: "zkToNative", record: { type: "ready" } }]);
   });
@@ -114,12 +115,12 @@ describe("with the bridge", () => {
     const raised: string[] = [];
     for (const name of ["tamberlo-preview-started", "tamberlo-preview-ended"])
       fake.win.addEventListener(name, () => raised.push(name));
-    bridge.startBridge();
+    bridge.startBridge(store.receive);
     fake.deliver("zkFromNative", { previewEnded: 5, previewArmed: true, hostBpm: 120 });
     fake.deliver("zkFromNative", { previewEnded: 6 });
     fake.deliver("zkFromNative", { previewEnded: 6, previewArmed: false, previewPlaying: true });
     expect(raised).toEqual(["tamberlo-preview-ended", "tamberlo-preview-started"]);
-    expect(store.nativeState.value.hostBpm).toBe(120);
+    expect(store.state.value.hostBpm).toBe(120);
     expect(store.hostPlaying.value).toBe(false);
   });
 
@@ -128,7 +129,7 @@ describe("with the bridge", () => {
     fake.win.addEventListener(bridge.STRETCH_RESULT_EVENT, (event) =>
       details.push((event as CustomEvent).detail),
     );
-    bridge.startBridge();
+    bridge.startBridge(store.receive);
     fake.deliver("zkStretchResult", { reqId: "r1", error: "bad request" });
     expect(details).toEqual([{ reqId: "r1", error: "bad request" }]);
   });

@@ -10,7 +10,6 @@
 import type { AudioData } from "../../engine/core/audioData.ts";
 import { wavToBase64 } from "../../engine/export/wavWriter.ts";
 import { wavFromBase64 } from "../../engine/intake/wavReader.ts";
-import { receiveNativeState } from "../store/nativeState.ts";
 
 /** The web view's bridge object. `addEventListener` answers a token for `removeEventListener`. */
 export interface JuceBackend {
@@ -62,24 +61,52 @@ declare global {
   }
 }
 
-/** Every `zkToNative` record this page sends, by `type`. */
-export type ToNativeMessage =
-  | { type: "ready" }
-  | { type: "openExternal"; url: string }
-  | { type: "startCapture" }
-  | { type: "stopCapture" }
-  | { type: "exportState"; filename: string; base64: string }
-  | { type: "hostKey"; vk: number; up: boolean; repeat: boolean; alt: boolean; right: boolean }
-  | { type: "previewBuffer"; base64: string; loopEndSec: number }
-  | { type: "previewShot"; base64: string; fromSec: number }
-  | { type: "previewPlay" | "previewArm"; offsetSec: number }
-  | { type: "previewStop" }
-  | { type: "previewDuck"; on: boolean }
-  | { type: "previewGain"; gain: number }
-  | { type: "stretchAudio"; reqId: string; ratio: number; base64: string }
-  | { type: "dragPaths"; id: string }
-  | { type: "readSample"; id: string; path: string }
-  | { type: "downloadExport"; filename: string; base64: string };
+/** The kind of a field of an outgoing record. */
+export type FieldKind = "string" | "number" | "boolean";
+
+/**
+ * Every `zkToNative` record this page can send, by `type`, with its fields' kinds: the page's
+ * half of the bridge contract. The native route table must handle every type here (a test reads
+ * the native routes and checks both directions). Records sent through the host file's shim
+ * (`korvexDesktop.preview`, `.stretch`, `.downloadFile`) are listed too: they carry these types.
+ */
+export const TO_NATIVE_MESSAGES = {
+  ready: {},
+  openExternal: { url: "string" },
+  startCapture: {},
+  stopCapture: {},
+  exportState: { filename: "string", base64: "string" },
+  hostKey: { vk: "number", up: "boolean", repeat: "boolean", alt: "boolean", right: "boolean" },
+  previewBuffer: { base64: "string", loopEndSec: "number" },
+  previewShot: { base64: "string", fromSec: "number" },
+  previewPlay: { offsetSec: "number" },
+  previewArm: { offsetSec: "number" },
+  previewStop: {},
+  previewDuck: { on: "boolean" },
+  previewGain: { gain: "number" },
+  stretchAudio: { reqId: "string", ratio: "number", base64: "string" },
+  dragPaths: { id: "string" },
+  readSample: { id: "string", path: "string" },
+  downloadExport: { filename: "string", base64: "string" },
+} as const satisfies Record<string, Record<string, FieldKind>>;
+
+export type ToNativeType = keyof typeof TO_NATIVE_MESSAGES;
+
+/** The TypeScript type of a field kind. */
+type FieldType<K extends FieldKind> = K extends "string"
+  ? string
+  : K extends "number"
+    ? number
+    : boolean;
+
+/** Every `zkToNative` record this page sends, by `type`, as the table above describes it. */
+export type ToNativeMessage = {
+  [T in ToNativeType]: { type: T } & {
+    -readonly [F in keyof (typeof TO_NATIVE_MESSAGES)[T]]: FieldType<
+      (typeof TO_NATIVE_MESSAGES)[T][F] & FieldKind
+    >;
+  };
+}[ToNativeType];
 
 /** The bridge object, or null in a plain browser (or before the web view provides it). */
 export function juceBackend(): JuceBackend | null {
@@ -96,6 +123,23 @@ export function korvexDesktop(): KorvexDesktop | undefined {
 /** The native audition controls at this moment, or undefined: the page then plays by itself. */
 export function nativePreview(): KorvexPreview | undefined {
   return korvexDesktop()?.preview;
+}
+
+/** Whether the native side can mute the track's own audio while previews play. */
+export function nativeCanDuck(): boolean {
+  return typeof nativePreview()?.duck === "function";
+}
+
+/**
+ * Hands an export's bytes to the native side to write into the Downloads folder
+ * ("downloadExport", answered by `zkSaved`); `base64` is called only then. Answers false,
+ * sending nothing, without the bridge.
+ */
+export function downloadThroughNative(filename: string, base64: () => string): boolean {
+  const downloadFile = korvexDesktop()?.downloadFile;
+  if (!juceBackend() || !downloadFile) return false;
+  downloadFile({ filename, base64: base64() });
+  return true;
 }
 
 /**
@@ -171,17 +215,17 @@ let started = false;
 
 /**
  * Registers the shell's native listeners and then sends "ready", once per page. State pushes
- * are folded into the native-state store and turned into "tamberlo-preview-started" and
- * "tamberlo-preview-ended"; stretch results are re-raised as "tamberlo-stretch-result". Answers
- * whether the bridge exists (without it nothing is registered and "ready" is not sent, so a
- * later call may still start it).
+ * are handed to `receiveState` (the page store's native state), and the window events it
+ * answers ("tamberlo-preview-started", "tamberlo-preview-ended") are raised in order; stretch
+ * results are re-raised as "tamberlo-stretch-result". Answers whether the bridge exists (without
+ * it nothing is registered and "ready" is not sent, so a later call may still start it).
  */
-export function startBridge(): boolean {
+export function startBridge(receiveState: (record: unknown) => readonly string[]): boolean {
   if (started) return true;
   if (!juceBackend()) return false;
   started = true;
   onNative("zkFromNative", (record) => {
-    for (const news of receiveNativeState(record)) window.dispatchEvent(new Event(news));
+    for (const news of receiveState(record)) window.dispatchEvent(new Event(news));
   });
   onNative("zkStretchResult", (record) => {
     window.dispatchEvent(new CustomEvent(STRETCH_RESULT_EVENT, { detail: record }));

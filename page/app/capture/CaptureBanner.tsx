@@ -6,7 +6,7 @@
  */
 import { useSignalEffect } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
-import { capturePeaks } from "../store/nativeState.ts";
+import { usePageStore } from "../screen/pageContext.ts";
 import { uiScale } from "../shell/uiScaler.ts";
 import { BANNER_HEIGHT, BANNER_WIDTH, bannerBars, bannerDotX } from "./captureBanner.ts";
 import "./CaptureBanner.css";
@@ -35,6 +35,7 @@ function draw(canvas: HTMLCanvasElement, peaks: readonly number[]): void {
 }
 
 export function CaptureBanner() {
+  const { capturePeaks } = usePageStore().native;
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const dotRef = useRef<HTMLSpanElement>(null);
 

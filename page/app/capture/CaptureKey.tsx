@@ -1,16 +1,18 @@
 /**
  * The capture key beside the loop display: a large key with a red lamp, lit while a take runs.
  * A take starts and stops only on the native side's word: the key sends the request, and its
- * look follows `capturing` of the native state. Without the bridge the request goes nowhere.
+ * look follows `capturing` of the native state (the "toggleCapture" action). Without the bridge
+ * the request goes nowhere.
  */
-import { sendToNative } from "../bridge/bridge.ts";
-import { captureSeconds, capturing } from "../store/nativeState.ts";
+import { useActions, usePageStore } from "../screen/pageContext.ts";
 import { CAPTURE_LAMP, captureKeyText, captureKeyTitle } from "./captureTexts.ts";
 import "./CaptureKey.css";
 
 /** Reads the take's length on every push while capturing; only this key re-renders for it. */
 export function CaptureKey() {
-  const on = capturing.value;
+  const { native } = usePageStore();
+  const actions = useActions();
+  const on = native.capturing.value;
   return (
     <button
       type="button"
@@ -18,10 +20,10 @@ export function CaptureKey() {
       data-on={on}
       data-tour="capture"
       title={captureKeyTitle(on)}
-      onClick={() => sendToNative({ type: on ? "stopCapture" : "startCapture" })}
+      onClick={() => actions.perform("toggleCapture")}
     >
       <span class="fp-led" data-on={on} style={{ "--led": CAPTURE_LAMP }} />
-      {captureKeyText(on, on ? captureSeconds.value : 0)}
+      {captureKeyText(on, on ? native.captureSeconds.value : 0)}
     </button>
   );
 }

@@ -10,7 +10,7 @@ import { trimLoop } from "../../engine/analysis/trimLoop.ts";
 import { decodeResource } from "../../engine/intake/decodeLoop.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
-import { captureId, nativeState } from "../store/nativeState.ts";
+import type { NativeStore } from "../store/nativeState.ts";
 import { createCaptureTaker } from "./captureTake.ts";
 
 export interface CaptureFlowDeps {
@@ -20,7 +20,7 @@ export interface CaptureFlowDeps {
 }
 
 /** Starts watching for finished takes; answers the function that stops watching. */
-export function watchCaptures(deps: CaptureFlowDeps): () => void {
+export function watchCaptures(native: NativeStore, deps: CaptureFlowDeps): () => void {
   const taker = createCaptureTaker({
     ...deps,
     decode: (bytes) => decodeResource(webAudioPlatform, bytes),
@@ -29,7 +29,7 @@ export function watchCaptures(deps: CaptureFlowDeps): () => void {
     trim: (take, startSec, endSec) => trimLoop(take, startSec, endSec),
   });
   return effect(() => {
-    const id = captureId.value;
-    void taker.receive(id, nativeState.peek().hostBpm);
+    const id = native.captureId.value;
+    void taker.receive(id, native.state.peek().hostBpm);
   });
 }

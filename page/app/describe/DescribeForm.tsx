@@ -4,7 +4,7 @@
  * Build key.
  */
 import { useEffect, useRef } from "preact/hooks";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import type { DescribeProgress } from "./describeProgress.ts";
 import { MAX_DESCRIBE_CHARS, MIN_DESCRIBE_CHARS } from "./describeFlow.ts";
 import "./DescribeForm.css";
@@ -36,7 +36,8 @@ function PencilIcon() {
   );
 }
 
-export function DescribeForm({ controller }: { controller: ScreenController }) {
+export function DescribeForm() {
+  const controller = useController();
   const flow = controller.library.describe;
   const text = flow.text.value;
   const pending = flow.pending.value;

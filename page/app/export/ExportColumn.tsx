@@ -6,7 +6,7 @@ import type { ComponentChildren } from "preact";
 import { chooserDrumMaps, findDrumMap } from "../../engine/export/drumMaps.ts";
 import type { RateSetting } from "../../engine/intake/sourceRate.ts";
 import type { WavBitDepth } from "../../engine/export/wavWriter.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useActions, useController } from "../screen/pageContext.ts";
 import { BIT_DEPTHS, EXPORT_RATES_HZ, type ExportSettings } from "./exportSettings.ts";
 import {
   BIT_DEPTH_TEXTS,
@@ -72,12 +72,13 @@ function SaveIcon({ saved }: { saved: boolean }) {
 }
 
 export interface ExportColumnProps {
-  readonly controller: ScreenController;
   /** The output section (fader and meters), between the settings and the file. */
   readonly output?: ComponentChildren;
 }
 
-export function ExportColumn({ controller, output }: ExportColumnProps) {
+export function ExportColumn({ output }: ExportColumnProps) {
+  const controller = useController();
+  const actions = useActions();
   const { store, exports } = controller;
   const settings = store.exportSettings.value;
   const update = (patch: Partial<ExportSettings>) => exports.update(patch);
@@ -85,7 +86,6 @@ export function ExportColumn({ controller, output }: ExportColumnProps) {
   const map = findDrumMap(settings.mapId) ?? chooserDrumMaps[0];
   const fileName = exports.fileName.value;
   const saved = exports.saved.value;
-  const hasAudio = store.phrase.value !== null;
   return (
     <div class="export-column">
       <span class="fp-label">Export</span>
@@ -153,11 +153,11 @@ export function ExportColumn({ controller, output }: ExportColumnProps) {
           class="fp-cta export-column__save"
           data-tour="export-actions"
           data-saved={saved}
-          disabled={!hasAudio}
-          onClick={() => exports.save()}
+          disabled={!actions.enabled("save")}
+          onClick={() => actions.perform("save")}
         >
           <SaveIcon saved={saved} />
-          {saved ? "Saved" : "Save"}
+          {saved ? "Saved" : actions.label("save")}
         </button>
       </div>
     </div>

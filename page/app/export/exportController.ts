@@ -8,9 +8,9 @@ import { findDrumMap, type DrumMap } from "../../engine/export/drumMaps.ts";
 import { exportFileName } from "../../engine/export/exportName.ts";
 import { buildExportFile, type ExportFile } from "../../engine/export/exportFile.ts";
 import { drumMaps } from "../../engine/export/drumMaps.ts";
-import { juceBackend, korvexDesktop, onNative } from "../bridge/bridge.ts";
+import { downloadThroughNative, onNative } from "../bridge/bridge.ts";
 import { bytesToBase64 } from "../../engine/core/base64.ts";
-import type { ScreenStore } from "../screen/screenStore.ts";
+import type { ScreenStore } from "../store/screenStore.ts";
 import { saveExportSettings, type ExportSettings } from "./exportSettings.ts";
 
 /** How long Save shows "Saved" after the last save. */
@@ -117,12 +117,7 @@ export class ExportController {
   save(): void {
     const file = this.currentFile();
     if (!file) return;
-    const downloadFile = korvexDesktop()?.downloadFile;
-    if (juceBackend() && downloadFile) {
-      downloadFile({ filename: file.name, base64: bytesToBase64(file.bytes) });
-    } else {
-      downloadInBrowser(file);
-    }
+    if (!downloadThroughNative(file.name, () => bytesToBase64(file.bytes))) downloadInBrowser(file);
     this.saved.value = true;
     clearTimeout(this.savedTimer);
     this.savedTimer = setTimeout(() => {

@@ -4,13 +4,14 @@
  */
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import type { Chrome } from "../shell/chrome.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import { statusLine } from "./statusLine.ts";
 import "./HintBar.css";
 
 export const WARNING_LAMP = "#e0663b";
 
-export function HintBar({ controller, chrome }: { controller: ScreenController; chrome: Chrome }) {
+export function HintBar({ chrome }: { chrome: Chrome }) {
+  const controller = useController();
   const { store, transport } = controller;
   const line = statusLine({
     error: store.error.value,

@@ -5,8 +5,8 @@
  */
 import type { BuiltFill } from "../../engine/render/fillTypes.ts";
 import { DescribeForm } from "../describe/DescribeForm.tsx";
-import type { ScreenController } from "../screen/screenController.ts";
-import { MY_FILLS_PAGE } from "./libraryState.ts";
+import { useController } from "../screen/pageContext.ts";
+import { MY_FILLS_PAGE } from "../store/libraryState.ts";
 import { Pad } from "./Pad.tsx";
 import { padGroups, type PadEntry } from "./padGroups.ts";
 import "./FillGrid.css";
@@ -27,7 +27,8 @@ function EmptyMyFills() {
   );
 }
 
-export function FillGrid({ controller }: { controller: ScreenController }) {
+export function FillGrid() {
+  const controller = useController();
   const { store, transport } = controller;
   const library = store.library;
   const page = library.page.value;
@@ -48,7 +49,7 @@ export function FillGrid({ controller }: { controller: ScreenController }) {
     entry.kind === "builtIn" ? lists.starred.includes(entry.fill.id) : savedIds.has(entry.fill.id);
   return (
     <div class="fill-grid">
-      <DescribeForm controller={controller} />
+      <DescribeForm />
       <div class="fill-grid__scroll" data-tour="fills">
         {page === MY_FILLS_PAGE && groups.length === 0 ? <EmptyMyFills /> : null}
         {groups.map((group) => (
@@ -70,7 +71,6 @@ export function FillGrid({ controller }: { controller: ScreenController }) {
                     selected={id === selected}
                     audition={id === alone}
                     starred={starred(entry)}
-                    controller={controller}
                   />
                 );
               })}

@@ -5,11 +5,12 @@
  */
 import { fillPages } from "../../engine/library/fillFamilies.ts";
 import type { FillPage } from "../../engine/render/fillTypes.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import { pageCount, selectedLivesOn } from "./padGroups.ts";
 import "./LibraryColumn.css";
 
-export function LibraryColumn({ controller }: { controller: ScreenController }) {
+export function LibraryColumn() {
+  const controller = useController();
   const { store, library } = controller;
   const current = store.library.page.value;
   const lists = { saved: store.library.saved.value, starred: store.library.starred.value };

@@ -8,7 +8,7 @@ import { memo } from "preact/compat";
 import { useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { ExportFormat } from "../../engine/export/exportFile.ts";
 import type { BuiltFill, WaveSummary } from "../../engine/render/fillTypes.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useActions, useController } from "../screen/pageContext.ts";
 import type { PadEntry } from "./padGroups.ts";
 import {
   describedWavePicture,
@@ -30,7 +30,6 @@ export interface PadProps {
   readonly selected: boolean;
   readonly audition: boolean;
   readonly starred: boolean;
-  readonly controller: ScreenController;
 }
 
 /** Pixels of the canvas's backing store: 4 per unit across, 3 per unit up. */
@@ -51,7 +50,9 @@ export const STAR_ON_TITLE = "Remove from My Fills";
 export const STAR_OFF_TITLE = "Save to My Fills";
 
 export const Pad = memo(function Pad(props: PadProps) {
-  const { entry, built, selected, audition, starred, controller } = props;
+  const { entry, built, selected, audition, starred } = props;
+  const controller = useController();
+  const actions = useActions();
   const style = entry.kind === "described" ? entry.fill.style : entry.fill;
   const id = style.id;
   const described = entry.kind === "described";
@@ -108,7 +109,7 @@ export const Pad = memo(function Pad(props: PadProps) {
           title={starTitle}
           onClick={(event) => {
             event.stopPropagation();
-            controller.library.toggleStar(entry);
+            actions.perform("toggleStar", entry);
           }}
           onDblClick={(event) => event.stopPropagation()}
         >

@@ -12,9 +12,9 @@ import {
   DescribeFlow,
   type DescribeFlowOptions,
 } from "../describe/describeFlow.ts";
-import type { ScreenStore } from "../screen/screenStore.ts";
+import type { ScreenStore } from "../store/screenStore.ts";
 import { dealDiceRoll } from "./diceRoll.ts";
-import { findDescribed, DICE_ROLL_PAGE } from "./libraryState.ts";
+import { findDescribed, DICE_ROLL_PAGE } from "../store/libraryState.ts";
 import { saveMyFills, saveStarred } from "./libraryStorage.ts";
 import type { PadEntry } from "./padGroups.ts";
 

@@ -8,7 +8,7 @@ import { builtInFills, findBuiltInFill } from "../../engine/library/builtInFills
 import { fillFamilies } from "../../engine/library/fillFamilies.ts";
 import type { DescribedFill, FillPageId, FillSpec } from "../../engine/render/fillTypes.ts";
 import { DICE_GROUPS, type DiceRoll } from "./diceRoll.ts";
-import { DICE_ROLL_PAGE, MY_FILLS_PAGE } from "./libraryState.ts";
+import { DICE_ROLL_PAGE, MY_FILLS_PAGE } from "../store/libraryState.ts";
 
 /** A pad: a built-in fill, or a described one (which carries its spec). */
 export type PadEntry =

@@ -5,7 +5,7 @@
  */
 import { useComputed, useSignalEffect } from "@preact/signals";
 import { useRef } from "preact/hooks";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import { faderToDb, formatDb } from "./levelScale.ts";
 import { OutputFader } from "./OutputFader.tsx";
 import { VuMeter } from "./VuMeter.tsx";
@@ -14,7 +14,8 @@ import "./OutputSection.css";
 export const VU_TITLE =
   "Output level — the preview you're hearing. The red lamp lights on peaks near full scale.";
 
-export function OutputSection({ controller }: { controller: ScreenController }) {
+export function OutputSection() {
+  const controller = useController();
   const { output, meters } = controller;
   const readout = useRef<HTMLSpanElement>(null);
   const text = useComputed(() => `${formatDb(faderToDb(output.shown.value))} dB`);

@@ -3,7 +3,7 @@ import { bench, describe } from "vitest";
 import type { BuiltFill } from "../../engine/render/fillTypes.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
 import { flatLane } from "../automation/levelLane.ts";
-import type { CurrentPhrase } from "../screen/screenStore.ts";
+import type { CurrentPhrase } from "../store/screenStore.ts";
 import type { PreviewOutput } from "../transport/previewOutput.ts";
 import { PreviewTransport } from "../transport/previewTransport.ts";
 import { measureWindow } from "./meterBallistics.ts";

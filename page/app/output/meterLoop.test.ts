@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { makeAudioData, type AudioData } from "../../engine/core/audioData.ts";
 import type { BuiltFill, FillRender } from "../../engine/render/fillTypes.ts";
 import { flatLane } from "../automation/levelLane.ts";
-import type { CurrentPhrase } from "../screen/screenStore.ts";
+import type { CurrentPhrase } from "../store/screenStore.ts";
 import type { PreviewOutput } from "../transport/previewOutput.ts";
 import { PreviewTransport } from "../transport/previewTransport.ts";
 import { faderToGain, UNITY_POSITION } from "./levelScale.ts";

@@ -7,7 +7,7 @@
  */
 import type { ReadonlySignal } from "@preact/signals";
 import type { FillRender } from "../../engine/render/fillTypes.ts";
-import type { CurrentPhrase } from "../screen/screenStore.ts";
+import type { CurrentPhrase } from "../store/screenStore.ts";
 import type { PreviewTransport } from "../transport/previewTransport.ts";
 import { LedChannel, measureWindow, VuNeedle } from "./meterBallistics.ts";
 import type { OutputLevel } from "./outputLevel.ts";

@@ -1,9 +1,10 @@
 /** Covers the whole screen while files from outside are dragged over the window. */
 import { builtInFills } from "../../engine/library/builtInFills.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import "./DropOverlay.css";
 
-export function DropOverlay({ controller }: { controller: ScreenController }) {
+export function DropOverlay() {
+  const controller = useController();
   if (!controller.store.fileDragOver.value) return null;
   return (
     <div class="drop-overlay" role="dialog" aria-label="Drop your loop">

@@ -15,6 +15,7 @@ import { LaneKeys } from "../automation/LaneKeys.tsx";
 import { LaneOverlay } from "../automation/LaneOverlay.tsx";
 import type { OutputLevel } from "../output/outputLevel.ts";
 import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import { drawPhrase } from "./drawPhrase.ts";
 import { fillFraction, fillHitMarks, passDividers, rulerCells } from "./phraseGeometry.ts";
 import "./PhraseView.css";
@@ -23,7 +24,8 @@ import "./PhraseView.css";
 export const DRAG_HINT_MS = 2600;
 export const DRAG_HINT = "To drag into your DAW, grab the gold strip at the very bottom ↓";
 
-export function PhraseView({ controller }: { controller: ScreenController }) {
+export function PhraseView() {
+  const controller = useController();
   const { store } = controller;
   const phrase = store.phrase.value;
   const wave = store.phraseWave.value;
@@ -109,7 +111,7 @@ export function PhraseView({ controller }: { controller: ScreenController }) {
           </span>
         ))}
       </div>
-      <Playhead controller={controller} />
+      <Playhead />
       {dragHint ? <div class="phrase-view__hint">{DRAG_HINT}</div> : null}
     </div>
   );
@@ -177,7 +179,8 @@ function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) 
  * The playhead line: moved per frame from the transport's signals, not by rendering, by a
  * translation of its own small layer (no layout or repaint of the view).
  */
-function Playhead({ controller }: { controller: ScreenController }) {
+function Playhead() {
+  const controller = useController();
   const line = useRef<HTMLDivElement>(null);
   useSignalEffect(() => {
     const { transport, store } = controller;

@@ -4,9 +4,10 @@
  */
 import { useEffect, useRef } from "preact/hooks";
 import { AUDIO_FILE_ACCEPT } from "../../engine/intake/acceptFiles.ts";
-import type { ScreenController } from "./screenController.ts";
+import { useController } from "./pageContext.ts";
 
-export function FileInput({ controller }: { controller: ScreenController }) {
+export function FileInput() {
+  const controller = useController();
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => {

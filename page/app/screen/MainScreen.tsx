@@ -2,12 +2,13 @@
  * The fill designer the user sees all the time: the top bar (brand, loop chooser, source keys,
  * Host well), the transport module (Preview, the phrase view over the meter, Tempo and Bar),
  * the library module (pages, describe and pads, export and output) and the hint bar. Files
- * dropped anywhere load as the loop; Space plays and stops.
+ * dropped anywhere load as the loop. The controller comes from the page context; this screen
+ * starts it when mounted and disposes of it when unmounted.
  *
  * The screen itself renders again only when the shell's props change: every region reads the
  * signals it shows, and per-frame values (the playhead) are written straight to their elements.
  */
-import { useEffect, useLayoutEffect, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect } from "preact/hooks";
 import type { MainScreenProps } from "../shell/chrome.ts";
 import { ExportColumn } from "../export/ExportColumn.tsx";
 import { HintBar } from "../hintbar/HintBar.tsx";
@@ -21,9 +22,8 @@ import { TopBar } from "../topbar/TopBar.tsx";
 import { PreviewColumn } from "../transport/PreviewColumn.tsx";
 import { TempoColumn } from "../transport/TempoColumn.tsx";
 import { FileInput } from "./FileInput.tsx";
-import { ScreenController } from "./screenController.ts";
+import { useController } from "./pageContext.ts";
 import { useFileDrop } from "./useFileDrop.ts";
-import { useSpaceKey } from "./useSpaceKey.ts";
 import "./MainScreen.css";
 
 const EDITABLE_MENU_TARGETS = "input, textarea";
@@ -36,7 +36,7 @@ function suppressContextMenu(event: MouseEvent): void {
 
 export function MainScreen(props: MainScreenProps) {
   const { chrome } = props;
-  const [controller] = useState(() => new ScreenController());
+  const controller = useController();
 
   useEffect(() => {
     controller.start();
@@ -56,39 +56,38 @@ export function MainScreen(props: MainScreenProps) {
     return () => controller.exports.listen(null);
   }, [controller, props.onExport]);
 
-  useSpaceKey(controller);
   useFileDrop(controller);
 
   return (
     <div class="fp main-screen" onContextMenu={suppressContextMenu}>
-      <TopBar controller={controller} chrome={chrome} latestSourceName={props.source?.name} />
+      <TopBar chrome={chrome} latestSourceName={props.source?.name} />
       <div class="main-screen__body">
         {chrome.banner ? <div class="main-screen__banner">{chrome.banner}</div> : null}
         <section class="fp-module main-screen__transport" aria-label="Transport">
-          <PreviewColumn controller={controller} />
+          <PreviewColumn />
           <div class="main-screen__centre">
-            <PhraseView controller={controller} />
+            <PhraseView />
             <LedMeter loop={controller.meters} />
           </div>
-          <TempoColumn controller={controller} />
+          <TempoColumn />
         </section>
         <section class="fp-module main-screen__library" aria-label="Library">
-          <LibraryColumn controller={controller} />
+          <LibraryColumn />
           <div class="main-screen__divider" />
           <div class="main-screen__fills">
-            <FillGrid controller={controller} />
+            <FillGrid />
           </div>
           <div class="main-screen__divider" />
           <ExportColumn
-            controller={controller}
-            output={<OutputSection controller={controller} />}
+           
+            output={<OutputSection />}
           />
         </section>
         {chrome.overlay ? <div class="main-screen__overlay">{chrome.overlay}</div> : null}
       </div>
-      <HintBar controller={controller} chrome={chrome} />
-      <FileInput controller={controller} />
-      <DropOverlay controller={controller} />
+      <HintBar chrome={chrome} />
+      <FileInput />
+      <DropOverlay />
     </div>
   );
 }

@@ -25,7 +25,15 @@ import { makeRenderShare } from "../../engine/render/renderShare.ts";
 import { needsStretch, stretchLoop } from "../../engine/stretch/stretchLoop.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
 import type { AudioPlatform } from "../../engine/platform/audioPlatform.ts";
-import { juceBackend, nativePreview, requestNativeStretch } from "../bridge/bridge.ts";
+import {
+  juceBackend,
+  nativeCanDuck,
+  nativePreview,
+  onNative,
+  readFileDrag,
+  requestNativeStretch,
+  type FileDragRecord,
+} from "../bridge/bridge.ts";
 import { ExportController } from "../export/exportController.ts";
 import { LibraryController } from "../library/libraryController.ts";
 import { MeterLoop } from "../output/meterLoop.ts";
@@ -34,7 +42,8 @@ import { readStoredFlag, STORAGE_KEYS, writeStoredFlag } from "../shell/storage.
 import { nativeOutput } from "../transport/nativeOutput.ts";
 import { pageAudioOutput } from "../transport/pageAudioOutput.ts";
 import { PreviewTransport } from "../transport/previewTransport.ts";
-import { createScreenStore, type ScreenStore } from "./screenStore.ts";
+import { createPageStore, type PageStore } from "../store/pageStore.ts";
+import type { ScreenStore } from "../store/screenStore.ts";
 
 export const BUILD_FAILED = "Couldn't build the fills for this loop.";
 export const PREVIEW_STARTED_EVENT = "tamberlo-preview-started";
@@ -46,52 +55,63 @@ const resolveDroppedFiles = makeResolveDroppedFiles(
 );
 
 export class ScreenController {
-  readonly store: ScreenStore = createScreenStore();
+  /** The page store this screen works in. */
+  readonly page: PageStore;
+  /** The screen's part of the page store (`page.screen`). */
+  readonly store: ScreenStore;
   private readonly pageOutput = pageAudioOutput();
-  readonly transport = new PreviewTransport(
-    () => {
-      const preview = nativePreview();
-      return preview ? nativeOutput(preview) : this.pageOutput;
-    },
-    () => this.store.hostPlaying.peek(),
-  );
+  readonly transport: PreviewTransport;
   /** The output fader, the level lane and the gain in force. */
-  readonly output = new OutputLevel(
-    this.transport.running,
-    computed(() => this.store.phrase.value?.totalSec ?? 0),
-  );
+  readonly output: OutputLevel;
   /** The per-frame loop: playhead, lane recording and playback, gain, meters. */
-  readonly meters = new MeterLoop({
-    transport: this.transport,
-    phrase: this.store.phrase,
-    fillPlan: (id) => {
-      const { built, selectedBuilt } = this.store;
-      const fill = built.peek().find((f) => f.id === id) ?? selectedBuilt.peek();
-      return fill?.id === id ? fill.phrase : null;
-    },
-    level: this.output,
-    applyGain: (gain) => {
-      const preview = nativePreview();
-      if (preview) preview.gain({ gain });
-      else this.pageOutput.setGain(gain);
-    },
-  });
+  readonly meters: MeterLoop;
   /** The fill browser: pages, stars, describe-a-fill and the described render. */
-  readonly library = new LibraryController(this.store);
+  readonly library: LibraryController;
   /** Export settings, the current export and Save. */
-  readonly exports = new ExportController(this.store);
+  readonly exports: ExportController;
   private readonly loader: LoopLoader;
   private buildRun = 0;
   private cleanups: (() => void)[] = [];
   /** Opens the file dialog; set by the component that owns the file input. */
   openFileDialog: () => void = () => undefined;
 
-  constructor(platform: AudioPlatform = webAudioPlatform) {
-    this.store.duck.value = readStoredFlag(STORAGE_KEYS.duck, true);
+  /** `page`: the store to work in; a fresh one by default (tests, a second screen). */
+  constructor(platform: AudioPlatform = webAudioPlatform, page: PageStore = createPageStore()) {
+    this.page = page;
+    const store = (this.store = page.screen);
+    this.transport = new PreviewTransport(
+      () => {
+        const preview = nativePreview();
+        return preview ? nativeOutput(preview) : this.pageOutput;
+      },
+      () => store.hostPlaying.peek(),
+    );
+    this.output = new OutputLevel(
+      this.transport.running,
+      computed(() => store.phrase.value?.totalSec ?? 0),
+    );
+    this.meters = new MeterLoop({
+      transport: this.transport,
+      phrase: store.phrase,
+      fillPlan: (id) => {
+        const { built, selectedBuilt } = store;
+        const fill = built.peek().find((f) => f.id === id) ?? selectedBuilt.peek();
+        return fill?.id === id ? fill.phrase : null;
+      },
+      level: this.output,
+      applyGain: (gain) => {
+        const preview = nativePreview();
+        if (preview) preview.gain({ gain });
+        else this.pageOutput.setGain(gain);
+      },
+    });
+    this.library = new LibraryController(store);
+    this.exports = new ExportController(store);
+    store.duck.value = readStoredFlag(STORAGE_KEYS.duck, true);
     this.loader = new LoopLoader(platform, (busy) => {
       batch(() => {
-        this.store.loading.value = busy;
-        if (busy) this.store.error.value = null;
+        store.loading.value = busy;
+        if (busy) store.error.value = null;
       });
     });
   }
@@ -351,6 +371,22 @@ export class ScreenController {
     const phrase = this.store.phrase.peek();
     if (!phrase) return;
     this.transport.seek(Math.min(0.999, Math.max(0, fraction)) * phrase.totalSec);
+  }
+
+  /** Whether "Mute track" is offered: the native side can duck the track's own audio. */
+  canDuck(): boolean {
+    return nativeCanDuck();
+  }
+
+  /**
+   * Hears the native window's reports of files dragged over it from other programs
+   * (`zkFileDrag`); answers the function that stops hearing them. Nothing without the bridge.
+   */
+  onNativeFileDrag(handler: (drag: FileDragRecord) => void): () => void {
+    return onNative("zkFileDrag", (record) => {
+      const drag = readFileDrag(record);
+      if (drag) handler(drag);
+    });
   }
 
   toggleDuck(): void {

@@ -8,7 +8,6 @@
  * rule with their bytes read by path on the native side.
  */
 import { useEffect } from "preact/hooks";
-import { onNative, readFileDrag } from "../bridge/bridge.ts";
 import type { ScreenController } from "./screenController.ts";
 
 export function isOutsideFileDrag(data: DataTransfer | null): boolean {
@@ -39,9 +38,7 @@ export function useFileDrop(controller: ScreenController): void {
       event.preventDefault();
       void controller.loadFiles(Array.from(event.dataTransfer?.files ?? []), true);
     };
-    const stopNative = onNative("zkFileDrag", (record) => {
-      const drag = readFileDrag(record);
-      if (!drag) return;
+    const stopNative = controller.onNativeFileDrag((drag) => {
       over.value = drag.phase === "enter" || drag.phase === "move";
       if (drag.phase !== "drop" || drag.names.length === 0) return;
       // Names only: the bytes come from the native side ("dragPaths", then "readSample").

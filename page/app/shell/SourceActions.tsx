@@ -4,31 +4,27 @@
  * the native side's word: the key sends the request and its look follows `capturing`.
  */
 import { CaptureKey } from "../capture/CaptureKey.tsx";
-import { shellView } from "../store/shellState.ts";
+import { usePageStore } from "../screen/pageContext.ts";
 import "./SourceActions.css";
 
-export function toggleKorvex(): void {
-  shellView.value = shellView.value === "korvex" ? "fills" : "korvex";
-}
-
-export function SourceActions() {
+export function SourceActions({ onKorvex }: { readonly onKorvex: () => void }) {
   return (
     <div class="shell-source-actions">
-      <KorvexKey />
+      <KorvexKey onKorvex={onKorvex} />
       <CaptureKey />
     </div>
   );
 }
 
-function KorvexKey() {
-  const open = shellView.value === "korvex";
+function KorvexKey({ onKorvex }: { readonly onKorvex: () => void }) {
+  const open = usePageStore().shell.view.value === "korvex";
   return (
     <button
       type="button"
       class="fp-key fp-key--big"
       data-on={open}
       title="Browse the Korvex library — audition free, fill any loop"
-      onClick={toggleKorvex}
+      onClick={onKorvex}
     >
       Korvex
     </button>

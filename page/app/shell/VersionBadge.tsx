@@ -4,15 +4,15 @@
  * once per start) names a newer one for this product.
  */
 import { useEffect, useState } from "preact/hooks";
-import { openExternal } from "../bridge/bridge.ts";
-import { nativeVersion } from "../store/nativeState.ts";
+import { useActions, usePageStore } from "../screen/pageContext.ts";
 import { PLUGINS_PAGE_URL } from "./makerAddresses.ts";
 import { isNewerVersion } from "./versionCompare.ts";
 import { listedVersion, versionListForThisStart, type VersionList } from "./versionList.ts";
 import "./VersionBadge.css";
 
 export function VersionBadge(props: { readonly product: string }) {
-  const version = nativeVersion.value;
+  const version = usePageStore().native.version.value;
+  const actions = useActions();
   const [list, setList] = useState<VersionList | null>(null);
 
   // Asked only once the native side has reported a version: a page without the native side
@@ -39,7 +39,7 @@ export function VersionBadge(props: { readonly product: string }) {
           type="button"
           class="shell-version__update"
           title={`Version ${update} is available — open Your Plug-Ins on The Korvex`}
-          onClick={() => openExternal(PLUGINS_PAGE_URL)}
+          onClick={() => actions.perform("openAddress", PLUGINS_PAGE_URL)}
         >
           {`Update available · v${update} ↗`}
         </button>

@@ -8,15 +8,8 @@
  *   handler prevented or stopped, that is not part of a composition, not Tab and not aimed at an
  *   editable element is prevented and forwarded; its release is forwarded too, and only then.
  */
+import { isEditableTarget } from "../actions/keyBindings.ts";
 import { juceBackend, sendToNative } from "../bridge/bridge.ts";
-
-/** Inputs, text areas, selects and content-editable elements take keys themselves. */
-export function isEditableTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).tagName !== "string") return false;
-  const element = target as HTMLElement;
-  const tag = element.tagName.toLowerCase();
-  return tag === "input" || tag === "textarea" || tag === "select" || element.isContentEditable;
-}
 
 export function isWindowsUserAgent(userAgent: string): boolean {
   return /windows/i.test(userAgent);

@@ -123,28 +123,37 @@ export function detectPreviewNews(
   return { tracker: { lastEnded, lastArmed }, news };
 }
 
-/** The merged state; replaced (never mutated) on every push that changes something. */
-export const nativeState = signal<NativeState>(initialNativeState);
-
-export const hostBpm = computed(() => nativeState.value.hostBpm);
-export const hostPlaying = computed(() => nativeState.value.hostPlaying ?? false);
-export const capturing = computed(() => nativeState.value.capturing);
-export const captureSeconds = computed(() => nativeState.value.seconds);
-export const captureId = computed(() => nativeState.value.captureId);
-const noPeaks: readonly number[] = [];
-export const capturePeaks = computed(() => nativeState.value.peaks ?? noPeaks);
-export const previewSilent = computed(() => nativeState.value.previewSilent ?? false);
-export const nativeVersion = computed(() => nativeState.value.version ?? null);
-
-let tracker = initialPreviewTracker;
-
 /**
- * Folds one `zkFromNative` record into the store and answers the window events it implies, in
- * the order they are to be raised. Called by the bridge client for every push.
+ * The page's copy of the native state: the merged record in one signal, the per-field computed
+ * signals views read, and `receive`, which the bridge client calls for every push. One per page
+ * store (see `createPageStore`).
  */
-export function receiveNativeState(event: unknown): PreviewNews[] {
-  nativeState.value = mergeNativeState(nativeState.value, event);
-  const detected = detectPreviewNews(tracker, event);
-  tracker = detected.tracker;
-  return detected.news;
+export function createNativeStore() {
+  /** The merged state; replaced (never mutated) on every push that changes something. */
+  const state = signal<NativeState>(initialNativeState);
+  const noPeaks: readonly number[] = [];
+  let tracker = initialPreviewTracker;
+  return {
+    state,
+    hostBpm: computed(() => state.value.hostBpm),
+    hostPlaying: computed(() => state.value.hostPlaying ?? false),
+    capturing: computed(() => state.value.capturing),
+    captureSeconds: computed(() => state.value.seconds),
+    captureId: computed(() => state.value.captureId),
+    capturePeaks: computed(() => state.value.peaks ?? noPeaks),
+    previewSilent: computed(() => state.value.previewSilent ?? false),
+    version: computed(() => state.value.version ?? null),
+    /**
+     * Folds one `zkFromNative` record into the state and answers the window events it implies,
+     * in the order they are to be raised.
+     */
+    receive(event: unknown): PreviewNews[] {
+      state.value = mergeNativeState(state.peek(), event);
+      const detected = detectPreviewNews(tracker, event);
+      tracker = detected.tracker;
+      return detected.news;
+    },
+  };
 }
+
+export type NativeStore = ReturnType<typeof createNativeStore>;

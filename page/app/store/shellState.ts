@@ -1,7 +1,7 @@
 /**
- * The shell's own state, page-wide: the latest loop handed to the main screen, the one-line
- * status message, which view the body shows, the theme, whether the tour is open and the
- * current export. Each is a signal so that only the views reading it re-render.
+ * The shell's own state: the latest loop handed to the main screen, the one-line status
+ * message, which view the body shows, the theme, whether the tour is open and the current
+ * export. Each is a signal so that only the views reading it re-render.
  */
 import { signal } from "@preact/signals";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
@@ -13,13 +13,19 @@ export type ShellView = "fills" | "korvex";
 
 export const INITIAL_STATUS = "loading a starter loop…";
 
-/** The latest loop handed over; null before the first. */
-export const loopSource = signal<LoopSource | null>(null);
-/** The shell's status message (shown only as `shellHint` allows). */
-export const shellStatus = signal<string>(INITIAL_STATUS);
-export const shellView = signal<ShellView>("fills");
-/** Set at start from storage; `chooseTheme` keeps the document and storage in step. */
-export const themeKey = signal<ThemeKey>(DEFAULT_THEME);
-export const tourOpen = signal<boolean>(false);
-/** The export the screen last reported; null when there is none. */
-export const currentExport = signal<ExportFile | null>(null);
+export function createShellStore() {
+  return {
+    /** The latest loop handed over; null before the first. */
+    loopSource: signal<LoopSource | null>(null),
+    /** The shell's status message (shown only as `shellHint` allows). */
+    status: signal<string>(INITIAL_STATUS),
+    view: signal<ShellView>("fills"),
+    /** Set at start from storage and the query; the theme action keeps document and storage in step. */
+    themeKey: signal<ThemeKey>(DEFAULT_THEME),
+    tourOpen: signal<boolean>(false),
+    /** The export the screen last reported; null when there is none. */
+    currentExport: signal<ExportFile | null>(null),
+  };
+}
+
+export type ShellStore = ReturnType<typeof createShellStore>;

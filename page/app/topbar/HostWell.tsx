@@ -2,12 +2,13 @@
  * The Host well at the top right: a green lamp while the host reports a tempo, the caption
  * "Host" and the host's tempo with two decimals, or "—" while it reports none.
  */
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import "./HostWell.css";
 
 export const HOST_LAMP_COLOUR = "#6fd26a";
 
-export function HostWell({ controller }: { controller: ScreenController }) {
+export function HostWell() {
+  const controller = useController();
   const bpm = controller.store.hostBpm.value;
   const known = bpm > 0;
   return (

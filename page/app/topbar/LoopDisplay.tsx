@@ -5,18 +5,18 @@
  * empty entry after each choice so that the same entry can be chosen again.
  */
 import type { Chrome } from "../shell/chrome.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import "./LoopDisplay.css";
 
 const OPEN_FILE_VALUE = "open-file";
 
 interface LoopDisplayProps {
-  controller: ScreenController;
   chrome: Chrome;
   latestSourceName: string | undefined;
 }
 
-export function LoopDisplay({ controller, chrome, latestSourceName }: LoopDisplayProps) {
+export function LoopDisplay({ chrome, latestSourceName }: LoopDisplayProps) {
+  const controller = useController();
   const { store } = controller;
   const loop = store.loop.value;
   const bars = store.bars.value;

@@ -4,19 +4,17 @@
  * well.
  */
 import type { Chrome } from "../shell/chrome.ts";
-import type { ScreenController } from "../screen/screenController.ts";
 import { HostWell } from "./HostWell.tsx";
 import { LoopDisplay } from "./LoopDisplay.tsx";
 import "./TopBar.css";
 
 interface TopBarProps {
-  controller: ScreenController;
   chrome: Chrome;
   /** Name of the latest loop the shell handed over, to tell its loop from the user's file. */
   latestSourceName: string | undefined;
 }
 
-export function TopBar({ controller, chrome, latestSourceName }: TopBarProps) {
+export function TopBar({ chrome, latestSourceName }: TopBarProps) {
   const menu = chrome.loopMenu;
   return (
     <header class="topbar">
@@ -31,7 +29,7 @@ export function TopBar({ controller, chrome, latestSourceName }: TopBarProps) {
         >
           <StepIcon direction="left" />
         </button>
-        <LoopDisplay controller={controller} chrome={chrome} latestSourceName={latestSourceName} />
+        <LoopDisplay chrome={chrome} latestSourceName={latestSourceName} />
         <button
           type="button"
           class="fp-key topbar__step"
@@ -43,7 +41,7 @@ export function TopBar({ controller, chrome, latestSourceName }: TopBarProps) {
         </button>
         <div class="topbar__actions">{chrome.sourceActions}</div>
       </div>
-      <HostWell controller={controller} />
+      <HostWell />
     </header>
   );
 }

@@ -4,21 +4,13 @@
  * hint bar's "?" key; "Skip", "Let's go" on the last step, Escape or a click anywhere outside the
  * card close it and store that it was seen.
  */
-import { useEffect, useState } from "preact/hooks";
-import { openExternal } from "../bridge/bridge.ts";
-import { STORAGE_KEYS, writeStored } from "../shell/storage.ts";
-import { tourOpen } from "../store/shellState.ts";
+import { useState } from "preact/hooks";
+import { useActions } from "../screen/pageContext.ts";
 import { FEEDBACK_URL, MANUAL_URL } from "./tourLinks.ts";
 import { dimColour, placeCard } from "./tourPlacement.ts";
 import { TOUR_STEPS } from "./tourSteps.ts";
 import { useTourTarget } from "./useTourTarget.ts";
 import "./Tour.css";
-
-/** Hides the tour and remembers that it was seen. */
-export function closeTour(): void {
-  writeStored(STORAGE_KEYS.tour, "1");
-  tourOpen.value = false;
-}
 
 function pageBackground(): string {
   return getComputedStyle(document.body).backgroundColor;
@@ -31,14 +23,9 @@ export function Tour() {
   const { highlight, viewport } = useTourTarget(step.mark);
   const card = placeCard(highlight, viewport);
   const background = pageBackground();
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") closeTour();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  const actions = useActions();
+  // Escape closes it too: the action's key, bound with the others.
+  const closeTour = () => actions.perform("closeTour");
 
   return (
     <div class="tour" role="dialog" aria-label="Product tour" onClick={closeTour}>
@@ -91,7 +78,7 @@ export function Tour() {
             type="button"
             class="tour__link"
             title="Open the full manual in your browser"
-            onClick={() => openExternal(MANUAL_URL)}
+            onClick={() => actions.perform("openAddress", MANUAL_URL)}
           >
             manual ↗
           </button>
@@ -99,13 +86,13 @@ export function Tour() {
             type="button"
             class="tour__link"
             title="Questions or comments? Tell us — opens in your browser"
-            onClick={() => openExternal(FEEDBACK_URL)}
+            onClick={() => actions.perform("openAddress", FEEDBACK_URL)}
           >
             questions / comments ↗
           </button>
           <div class="tour__keys">
             <button type="button" class="tour__key tour__key--quiet" onClick={closeTour}>
-              Skip
+              {actions.label("closeTour")}
             </button>
             {index > 0 ? (
               <button type="button" class="tour__key" onClick={() => setIndex(index - 1)}>

@@ -3,11 +3,13 @@
  * the readout "index / count"; with more than one bar an invisible select over the readout
  * picks a bar directly.
  */
-import type { ScreenController } from "../screen/screenController.ts";
+import { useActions, useController } from "../screen/pageContext.ts";
 import { StepIcon } from "../topbar/TopBar.tsx";
 import "./BarPicker.css";
 
-export function BarPicker({ controller }: { controller: ScreenController }) {
+export function BarPicker() {
+  const controller = useController();
+  const actions = useActions();
   const { store } = controller;
   const bars = Math.max(1, store.bars.value);
   const bar = store.chosenBar.value;
@@ -21,9 +23,9 @@ export function BarPicker({ controller }: { controller: ScreenController }) {
       <button
         type="button"
         class="fp-key bar-picker__step"
-        aria-label="Previous bar"
-        disabled={bar <= 0}
-        onClick={() => controller.setBar(bar - 1)}
+        aria-label={actions.label("previousBar")}
+        disabled={!actions.enabled("previousBar")}
+        onClick={() => actions.perform("previousBar")}
       >
         <StepIcon direction="left" />
       </button>
@@ -51,9 +53,9 @@ export function BarPicker({ controller }: { controller: ScreenController }) {
       <button
         type="button"
         class="fp-key bar-picker__step"
-        aria-label="Next bar"
-        disabled={bar >= bars - 1}
-        onClick={() => controller.setBar(bar + 1)}
+        aria-label={actions.label("nextBar")}
+        disabled={!actions.enabled("nextBar")}
+        onClick={() => actions.perform("nextBar")}
       >
         <StepIcon direction="right" />
       </button>

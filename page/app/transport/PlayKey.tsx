@@ -2,7 +2,7 @@
  * The round play key (68 px): idle, armed (lit, with a pulsing ring: waiting for the host's next
  * bar) or running. Disabled while there is no phrase to play, unless an audition is going on.
  */
-import type { ScreenController } from "../screen/screenController.ts";
+import { useActions, useController } from "../screen/pageContext.ts";
 import "./PlayKey.css";
 
 export type PlayState = "idle" | "armed" | "running";
@@ -25,14 +25,15 @@ export function playKeyTexts(
   };
 }
 
-export function PlayKey({ controller }: { controller: ScreenController }) {
+export function PlayKey() {
+  const controller = useController();
+  const actions = useActions();
   const { transport, store } = controller;
   const state: PlayState = transport.running.value
     ? "running"
     : transport.armed.value
       ? "armed"
       : "idle";
-  const hasPhrase = store.phrase.value !== null;
   const { name, title } = playKeyTexts(state, store.hostPlaying.value);
   return (
     <button
@@ -41,8 +42,8 @@ export function PlayKey({ controller }: { controller: ScreenController }) {
       data-state={state}
       aria-label={name}
       title={title}
-      disabled={!hasPhrase && state === "idle"}
-      onClick={() => controller.togglePlay()}
+      disabled={!actions.enabled("togglePlay")}
+      onClick={() => actions.perform("togglePlay")}
     >
       <PlayIcon state={state} />
     </button>

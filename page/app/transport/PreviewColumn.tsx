@@ -2,12 +2,12 @@
  * The Preview column of the transport module: the round play key, the line under it and, when
  * the native preview can duck the track, "Mute track".
  */
-import { nativePreview } from "../bridge/bridge.ts";
-import type { ScreenController } from "../screen/screenController.ts";
+import { useController } from "../screen/pageContext.ts";
 import { PlayKey } from "./PlayKey.tsx";
 import "./PreviewColumn.css";
 
-export function PreviewColumn({ controller }: { controller: ScreenController }) {
+export function PreviewColumn() {
+  const controller = useController();
   const { transport, store } = controller;
   const running = transport.running.value;
   const armed = transport.armed.value;
@@ -16,7 +16,7 @@ export function PreviewColumn({ controller }: { controller: ScreenController }) 
   return (
     <div class="preview-column">
       <span class="fp-label">Preview</span>
-      <PlayKey controller={controller} />
+      <PlayKey />
       <div class="preview-column__status">
         {status ? (
           <span class="preview-column__state">{status}</span>
@@ -26,12 +26,13 @@ export function PreviewColumn({ controller }: { controller: ScreenController }) 
           </span>
         )}
       </div>
-      {typeof nativePreview()?.duck === "function" ? <MuteTrack controller={controller} /> : null}
+      {controller.canDuck() ? <MuteTrack /> : null}
     </div>
   );
 }
 
-function MuteTrack({ controller }: { controller: ScreenController }) {
+function MuteTrack() {
+  const controller = useController();
   const on = controller.store.duck.value;
   return (
     <button

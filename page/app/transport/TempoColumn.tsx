@@ -3,12 +3,14 @@
  * own tempo under it with "fix" (correct it: same audio, new grid) or "reset" (back to the
  * loop's tempo), the "½×", "2×" and "Host" keys, and the bar picker.
  */
-import type { ScreenController } from "../screen/screenController.ts";
+import { useActions, useController } from "../screen/pageContext.ts";
 import { BarPicker } from "./BarPicker.tsx";
 import { TempoField } from "./TempoField.tsx";
 import "./TempoColumn.css";
 
-export function TempoColumn({ controller }: { controller: ScreenController }) {
+export function TempoColumn() {
+  const controller = useController();
+  const actions = useActions();
   const { store } = controller;
   const hostBpm = store.hostBpm.value;
   const following = store.followHost.value;
@@ -21,26 +23,26 @@ export function TempoColumn({ controller }: { controller: ScreenController }) {
     <div class="tempo-column">
       <span class="fp-label">Tempo</span>
       <div class="fp-well tempo-column__well">
-        <PlayAtReadout controller={controller} />
+        <PlayAtReadout />
         <span class="fp-lcd-sub">BPM</span>
-        <SourceLine controller={controller} />
+        <SourceLine />
       </div>
       <div class="tempo-column__keys">
         <button
           type="button"
           class="fp-key"
           title="Play at half tempo"
-          onClick={() => controller.scalePlayAt(0.5)}
+          onClick={() => actions.perform("halfTempo")}
         >
-          ½×
+          {actions.label("halfTempo")}
         </button>
         <button
           type="button"
           class="fp-key"
           title="Play at double tempo"
-          onClick={() => controller.scalePlayAt(2)}
+          onClick={() => actions.perform("doubleTempo")}
         >
-          2×
+          {actions.label("doubleTempo")}
         </button>
         <button
           type="button"
@@ -53,12 +55,13 @@ export function TempoColumn({ controller }: { controller: ScreenController }) {
           Host
         </button>
       </div>
-      <BarPicker controller={controller} />
+      <BarPicker />
     </div>
   );
 }
 
-function PlayAtReadout({ controller }: { controller: ScreenController }) {
+function PlayAtReadout() {
+  const controller = useController();
   const { store } = controller;
   const tempo = store.tempo.value;
   const close = () => {
@@ -90,7 +93,8 @@ function PlayAtReadout({ controller }: { controller: ScreenController }) {
   );
 }
 
-function SourceLine({ controller }: { controller: ScreenController }) {
+function SourceLine() {
+  const controller = useController();
   const { store } = controller;
   const loopBpm = store.loopBpm.value;
   const src = `Src ${loopBpm.toFixed(1)}`;

@@ -10,8 +10,8 @@ import type {
   FillPageId,
   WaveSummary,
 } from "../../engine/render/fillTypes.ts";
-import type { DiceRoll } from "./diceRoll.ts";
-import { loadMyFills, loadStarred } from "./libraryStorage.ts";
+import type { DiceRoll } from "../library/diceRoll.ts";
+import { loadMyFills, loadStarred } from "../library/libraryStorage.ts";
 
 /** Page ids: 1..5 the family pages, 6 My Fills, 7 Dice Roll. */
 export const MY_FILLS_PAGE: FillPageId = 6;

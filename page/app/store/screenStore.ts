@@ -27,7 +27,7 @@ import type {
 import { PHRASE_WAVE_COLUMNS, summarizeWave } from "../../engine/render/summarizeWave.ts";
 import type { GainAtTime } from "../../engine/export/exportMidi.ts";
 import { loadExportSettings, type ExportSettings } from "../export/exportSettings.ts";
-import { createLibraryState, findDescribed } from "../library/libraryState.ts";
+import { createLibraryState, findDescribed } from "./libraryState.ts";
 import {
   stretchRatio,
   workingBuffer,
