@@ -3,13 +3,12 @@
  * every change (none before a phrase exists), settings stored whole and the rate handed to the
  * loop's decoding, and a run of changes rebuilt at a bounded pace.
  */
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { beforeEach, describe, expect, test } from "vitest";
 import type { ExportFile } from "../../engine/export/exportFile.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
-import { nodeAudioPlatform } from "../../engine/platform/nodeAudioPlatform.ts";
 import { readWav } from "../../engine/intake/wavReader.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { ScreenController } from "../screen/screenController.ts";
+import { until, useControllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 const source: LoopSource = {
@@ -19,46 +18,22 @@ const source: LoopSource = {
   bpm: 100,
 };
 
-let controller: ScreenController;
-let items: Map<string, string>;
+const h = useControllerHarness();
 let heard: (ExportFile | null)[];
 
 beforeEach(() => {
-  items = new Map();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => items.get(key) ?? null,
-    setItem: (key: string, value: string) => void items.set(key, value),
-  });
-  vi.stubGlobal("window", new EventTarget());
-  vi.stubGlobal("requestAnimationFrame", () => 0);
-  vi.stubGlobal("cancelAnimationFrame", () => undefined);
-  controller = new ScreenController(nodeAudioPlatform);
-  controller.start();
   heard = [];
-  controller.exports.listen((file) => heard.push(file));
+  h.controller.exports.listen((file) => heard.push(file));
 });
-
-afterEach(() => {
-  controller.dispose();
-  vi.unstubAllGlobals();
-});
-
-async function until(ready: () => boolean, timeoutMs = 20_000): Promise<void> {
-  const start = Date.now();
-  while (!ready()) {
-    if (Date.now() - start > timeoutMs) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
 
 const last = () => heard.at(-1) ?? null;
 
 describe("the current export", () => {
   test("none before a phrase; then the phrase's WAV; every setting change gives a new file", async () => {
-    const { exports } = controller;
+    const { exports } = h.controller;
     await until(() => heard.length > 0);
     expect(heard).toEqual([null]);
-    await controller.loadSource(source);
+    await h.controller.loadSource(source);
     await until(() => last() !== null);
     expect(last()!.name).toBe("Groove 100 - Paradiddle.wav");
     expect(readWav(last()!.bytes)!.sampleRate).toBe(RATE);
@@ -69,7 +44,7 @@ describe("the current export", () => {
       name: "Groove 100 - Paradiddle (fill).mid",
       type: "audio/midi",
     });
-    expect(JSON.parse(items.get("korvex.tamberlo.export")!)).toEqual({
+    expect(JSON.parse(h.items.get("korvex.tamberlo.export")!)).toEqual({
       format: "midi",
       scope: "fill",
       rate: 48000,
@@ -80,7 +55,7 @@ describe("the current export", () => {
   });
 
   test("the rate setting reaches the loop's decoding; other settings leave it alone", () => {
-    const { store, exports } = controller;
+    const { store, exports } = h.controller;
     exports.update({ rate: 96000 });
     expect(store.rateSetting.value).toBe(96000);
     const before = store.rateSetting.value;
@@ -89,8 +64,8 @@ describe("the current export", () => {
   });
 
   test("a run of changes is rebuilt at most every 100 ms, and once after the last", async () => {
-    const { exports } = controller;
-    await controller.loadSource(source);
+    const { exports } = h.controller;
+    await h.controller.loadSource(source);
     await until(() => last() !== null);
     const count = heard.length;
     const start = Date.now();

@@ -7,21 +7,9 @@ import {
 } from "./exportSettings.ts";
 import { rateDisplay, rateText, shortMapLabel, DEPTH_TITLE } from "./exportTexts.ts";
 import { chooserDrumMaps } from "../../engine/export/drumMaps.ts";
+import { memoryStorage } from "../testing/memoryStorage.ts";
 
 const KEY = "korvex.tamberlo.export";
-
-function memoryStorage(items = new Map<string, string>()): Storage {
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -3,11 +3,10 @@
  * this machine is added, selected and rendered on the bar by itself (its phrase and picture
  * following), stars are stored, and the selection falls back when a saved fill is unstarred.
  */
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
-import { nodeAudioPlatform } from "../../engine/platform/nodeAudioPlatform.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { ScreenController } from "../screen/screenController.ts";
+import { until, useControllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 const source: LoopSource = {
@@ -17,51 +16,12 @@ const source: LoopSource = {
   bpm: 100,
 };
 
-function memoryStorage(items: Map<string, string>): Storage {
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
-
-let controller: ScreenController;
-let items: Map<string, string>;
-
-beforeEach(() => {
-  items = new Map();
-  vi.stubGlobal("localStorage", memoryStorage(items));
-  vi.stubGlobal("window", new EventTarget());
-  vi.stubGlobal("requestAnimationFrame", () => 0);
-  vi.stubGlobal("cancelAnimationFrame", () => undefined);
-  // No connection: fills are built on this machine, and no request leaves the test.
-  vi.stubGlobal("fetch", () => Promise.reject(new TypeError("Failed to fetch")));
-  controller = new ScreenController(nodeAudioPlatform);
-  controller.start();
-});
-
-afterEach(() => {
-  controller.dispose();
-  vi.unstubAllGlobals();
-});
-
-async function until(ready: () => boolean, timeoutMs = 20_000): Promise<void> {
-  const start = Date.now();
-  while (!ready()) {
-    if (Date.now() - start > timeoutMs) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
+const h = useControllerHarness();
 
 describe("described fills", () => {
   test("built here, added to the session, selected, rendered alone; its picture is kept", async () => {
-    const { store, library } = controller;
-    await controller.loadSource(source);
+    const { store, library } = h.controller;
+    await h.controller.loadSource(source);
     library.describe.text.value = "busy gospel chops whole bar";
     await library.describe.submit();
     const [fill] = store.library.session.value;
@@ -74,47 +34,47 @@ describe("described fills", () => {
     expect(library.describe.progress.state.value).toBe("done");
     expect(store.library.describedWaves.value.get(fill.id)?.peaks).toHaveLength(64);
     // Another fill selected: the described render is dropped, the picture stays.
-    controller.selectFill("paradiddle");
+    h.controller.selectFill("paradiddle");
     expect(store.library.describedRender.value).toBeNull();
     expect(store.library.describedWaves.value.has(fill.id)).toBe(true);
     // Selected again: rendered again.
-    controller.selectFill(fill.id);
+    h.controller.selectFill(fill.id);
     await until(() => store.phrase.value?.fill.id === fill.id);
   });
 
   test("starred into My Fills and stored; unstarred while selected, the phrase and label fall back", async () => {
-    const { store, library } = controller;
-    await controller.loadSource(source);
+    const { store, library } = h.controller;
+    await h.controller.loadSource(source);
     library.describe.text.value = "lazy soul fill";
     await library.describe.submit();
     const [fill] = store.library.session.value;
     const entry = { kind: "described", fill } as const;
     library.toggleStar(entry);
-    expect(JSON.parse(items.get("korvex.tamberlo.myfills")!)).toEqual([
+    expect(JSON.parse(h.items.get("korvex.tamberlo.myfills")!)).toEqual([
       { id: fill.id, spec: fill.spec },
     ]);
     // Gone from this session (as after a restart), only My Fills holds it.
     store.library.session.value = [];
     await until(() => store.phrase.value?.fill.id === fill.id);
     library.toggleStar(entry);
-    expect(items.get("korvex.tamberlo.myfills")).toBe("[]");
+    expect(h.items.get("korvex.tamberlo.myfills")).toBe("[]");
     expect(store.phrase.value).toBeNull();
     expect(store.selectedStyle.value.id).toBe("linear");
     expect(library.isStarred(entry)).toBe(false);
   });
 
   test("built-in stars are stored in starring order and toggled off again", () => {
-    const { store, library } = controller;
+    const { store, library } = h.controller;
     const fill = (id: string) => ({ kind: "builtIn", fill: { id } }) as never;
     library.toggleStar(fill("roll"));
     library.toggleStar(fill("linear"));
-    expect(items.get("korvex.tamberlo.favstyles")).toBe('["roll","linear"]');
+    expect(h.items.get("korvex.tamberlo.favstyles")).toBe('["roll","linear"]');
     library.toggleStar(fill("roll"));
     expect(store.library.starred.value).toEqual(["linear"]);
   });
 
   test("Dice Roll deals a new roll on every visit", () => {
-    const { store, library } = controller;
+    const { store, library } = h.controller;
     library.showPage(7);
     const first = store.library.dice.value;
     library.showPage(7);

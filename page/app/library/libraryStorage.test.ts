@@ -1,29 +1,14 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import { loadMyFills, loadStarred, saveMyFills, saveStarred } from "./libraryStorage.ts";
+import { memoryStorage } from "../testing/memoryStorage.ts";
 
 const STARRED = "korvex.tamberlo.favstyles";
 const MY_FILLS = "korvex.tamberlo.myfills";
 
-function memoryStorage(items: Map<string, string>, quota = Infinity): Storage {
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => {
-      if (String(value).length > quota) throw new DOMException("full", "QuotaExceededError");
-      items.set(key, String(value));
-    },
-  };
-}
-
 function withStorage(initial: Record<string, string> = {}, quota = Infinity) {
   const items = new Map(Object.entries(initial));
-  vi.stubGlobal("localStorage", memoryStorage(items, quota));
+  vi.stubGlobal("localStorage", memoryStorage(items, { quota }));
   return items;
 }
 

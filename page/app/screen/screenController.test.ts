@@ -3,13 +3,12 @@
  * the loop tempo, follow-host, typed and corrected tempi, stretching and the chosen bar, the
  * library build, and re-decoding at a new working rate.
  */
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { makeSilence } from "../../engine/core/audioData.ts";
 import { writeWav } from "../../engine/export/wavWriter.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
-import { nodeAudioPlatform } from "../../engine/platform/nodeAudioPlatform.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { ScreenController } from "./screenController.ts";
+import { until, useControllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 
@@ -22,34 +21,12 @@ function starter(bpm: number, bars: number, id = -1): LoopSource {
   };
 }
 
-let controller: ScreenController;
-
-beforeEach(() => {
-  vi.stubGlobal("window", new EventTarget());
-  vi.stubGlobal("requestAnimationFrame", () => 0);
-  vi.stubGlobal("cancelAnimationFrame", () => undefined);
-  controller = new ScreenController(nodeAudioPlatform);
-  controller.start();
-});
-
-afterEach(() => {
-  controller.dispose();
-  vi.unstubAllGlobals();
-});
-
-/** Waits until the store satisfies `ready` (the build and stretches run on timers). */
-async function until(ready: () => boolean, timeoutMs = 20_000): Promise<void> {
-  const start = Date.now();
-  while (!ready()) {
-    if (Date.now() - start > timeoutMs) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
+const h = useControllerHarness();
 
 describe("loading", () => {
   test("a source's own tempo is kept; its bars are counted; the whole library is built", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 2));
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 2));
     expect([store.loopBpm.value, store.loopBpmEstimated.value]).toEqual([100, false]);
     expect(store.bars.value).toBe(2);
     expect(store.phrase.value?.fill.id).toBe("paradiddle");
@@ -60,14 +37,14 @@ describe("loading", () => {
   });
 
   test("a new loop clears the play-at tempo; the same source id again changes nothing", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 1));
-    controller.setPlayAtText("120");
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 1));
+    h.controller.setPlayAtText("120");
     const loop = store.loop.value;
-    await controller.loadSource(starter(100, 1));
+    await h.controller.loadSource(starter(100, 1));
     expect(store.loop.value).toBe(loop);
     expect(store.playAtBpm.value).toBe(120);
-    await controller.loadSource(starter(90, 1, -2));
+    await h.controller.loadSource(starter(90, 1, -2));
     expect(store.playAtBpm.value).toBeNull();
     expect(store.loopBpm.value).toBe(90);
   });
@@ -75,12 +52,12 @@ describe("loading", () => {
   test("refused and undecodable files show their messages; the loop stays", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const { store } = controller;
-    await controller.loadSource(starter(100, 1));
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 1));
     const loop = store.loop.value;
-    await controller.loadFiles([new File(["x"], "a.mid", { type: "audio/midi" })], false);
+    await h.controller.loadFiles([new File(["x"], "a.mid", { type: "audio/midi" })], false);
     expect(store.error.value).toMatch(/^Tamberlo needs audio, not MIDI/);
-    await controller.loadFiles([new File(["junk"], "a.wav", { type: "audio/wav" })], false);
+    await h.controller.loadFiles([new File(["junk"], "a.wav", { type: "audio/wav" })], false);
     expect(store.error.value).toBe("Couldn't decode that file.");
     expect(store.loop.value).toBe(loop);
   });
@@ -88,14 +65,14 @@ describe("loading", () => {
 
 describe("tempo", () => {
   test("following the host folds its tempo to the loop's; near the loop tempo there is none", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(72, 1));
-    controller.setHost(140, false);
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(72, 1));
+    h.controller.setHost(140, false);
     expect(store.playAtBpm.value).toBe(70);
-    controller.setHost(72.03, false);
+    h.controller.setHost(72.03, false);
     expect(store.playAtBpm.value).toBeNull();
-    controller.toggleFollowHost();
-    controller.setHost(140, false);
+    h.controller.toggleFollowHost();
+    h.controller.setHost(140, false);
     expect(store.playAtBpm.value).toBeNull();
   });
 
@@ -107,31 +84,31 @@ describe("tempo", () => {
     ["12", 40],
     ["fast", "unchanged"],
   ] as const)("typing %s gives %s and turns follow-host off", async (text, after) => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 1));
-    controller.setPlayAtText("110");
-    controller.toggleFollowHost();
-    controller.setPlayAtText(text);
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 1));
+    h.controller.setPlayAtText("110");
+    h.controller.toggleFollowHost();
+    h.controller.setPlayAtText(text);
     expect(store.playAtBpm.value).toBe(after === "unchanged" ? 110 : after);
     expect(store.followHost.value).toBe(after === "unchanged");
   });
 
   test("½× and 2× halve and double the play-at tempo", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 1));
-    controller.scalePlayAt(0.5);
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 1));
+    h.controller.scalePlayAt(0.5);
     expect(store.playAtBpm.value).toBe(50);
-    controller.scalePlayAt(2);
-    controller.scalePlayAt(2);
+    h.controller.scalePlayAt(2);
+    h.controller.scalePlayAt(2);
     expect(store.playAtBpm.value).toBe(200);
   });
 
   test("fixing the loop tempo changes the grid, clears the estimate and the play-at tempo", async () => {
-    const { store } = controller;
-    await controller.loadSource({ ...starter(100, 2), bpm: null });
+    const { store } = h.controller;
+    await h.controller.loadSource({ ...starter(100, 2), bpm: null });
     expect(store.loopBpmEstimated.value).toBe(true);
-    controller.setPlayAtText("120");
-    controller.fixLoopTempo("50");
+    h.controller.setPlayAtText("120");
+    h.controller.fixLoopTempo("50");
     expect([store.loopBpm.value, store.loopBpmEstimated.value, store.playAtBpm.value]).toEqual([
       50,
       false,
@@ -144,11 +121,11 @@ describe("tempo", () => {
 
 describe("stretching and bars", () => {
   test("a new tempo empties the pads while stretching, then rebuilds on bar 1 of the stretched loop", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 4));
-    controller.setBar(2);
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 4));
+    h.controller.setBar(2);
     expect(store.chosenBar.value).toBe(2);
-    controller.setPlayAtText("50");
+    h.controller.setPlayAtText("50");
     expect(store.stretching.value).toBe(true);
     expect([store.built.value.length, store.phrase.value]).toEqual([0, null]);
     await until(() => !store.stretching.value);
@@ -160,10 +137,10 @@ describe("stretching and bars", () => {
   });
 
   test("a stretch finished after the tempo moved on is dropped", async () => {
-    const { store } = controller;
-    await controller.loadSource(starter(100, 1));
-    controller.setPlayAtText("80");
-    controller.setPlayAtText("120");
+    const { store } = h.controller;
+    await h.controller.loadSource(starter(100, 1));
+    h.controller.setPlayAtText("80");
+    h.controller.setPlayAtText("120");
     await until(() => !store.stretching.value);
     expect(store.stretchResult.value?.ratio).toBe(1.2);
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -173,10 +150,10 @@ describe("stretching and bars", () => {
 
 describe("working rate", () => {
   test("a user file is decoded again whenever its working rate changes, keeping its tempo", async () => {
-    const { store } = controller;
+    const { store } = h.controller;
     // writeWav fills a fresh ArrayBuffer, never a shared one.
     const bytes = writeWav(makeSilence(2, 96000, 96000), 24) as Uint8Array<ArrayBuffer>;
-    await controller.loadFiles(
+    await h.controller.loadFiles(
       [new File([bytes], "take 100bpm.wav", { type: "audio/wav" })],
       false,
     );

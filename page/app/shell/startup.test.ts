@@ -2,23 +2,7 @@ import { afterEach, expect, test, vi } from "vitest";
 import { readStartupSettings } from "./startup.ts";
 import { STORAGE_KEYS } from "./storage.ts";
 import { storedTheme } from "./themes.ts";
-
-function memoryStorage(
-  initial: Record<string, string> = {},
-): Storage & { items: Map<string, string> } {
-  const items = new Map(Object.entries(initial));
-  return {
-    items,
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
+import { memoryStorage } from "../testing/memoryStorage.ts";
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -8,21 +8,7 @@ import {
   writeStored,
   writeStoredJson,
 } from "./storage.ts";
-
-/** A Map-backed Storage. */
-function memoryStorage(initial: Record<string, string> = {}): Storage {
-  const items = new Map(Object.entries(initial));
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
+import { memoryStorage } from "../testing/memoryStorage.ts";
 
 /** Storage whose every call throws, as a blocked or full store does. */
 const brokenStorage = new Proxy({} as Storage, {
