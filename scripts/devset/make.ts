@@ -5,8 +5,15 @@
  * quiet or loud, with the truth (every stroke's time, voice, velocity, tag) written beside it as
  * JSON; plus captures (silence, the loop repeated, cut off) with their true first downbeat.
  *
- * Needs: apt-get install fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
- * timgm6mb-soundfont. Run: scripts/devset/make.sh (deterministic: same files every run).
+ * Kits of another character join them: the GUS patch kit of Debian's freepats played through
+ * TiMidity, and two kits mixed here from the recorded drum_* and elec_* one-shots of Debian's
+ * sonic-pi-samples (hard and soft layers, small level and pitch changes per stroke, so no two
+ * strokes are the same). Those kits, and the patterns of MORE_PATTERNS, make loops of 1, 2 or 4
+ * bars, some of them trimmed a little short, one file per loop.
+ *
+ * Needs (make.sh installs them): fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
+ * timgm6mb-soundfont timidity freepats sonic-pi-samples sox. Run: scripts/devset/make.sh
+ * (deterministic: same files every run).
  */
 import { execFileSync } from "node:child_process";
 import {
@@ -25,6 +32,7 @@ import {
 } from "../../page/engine/core/audioData.ts";
 import {
   GM_VOICE,
+  MORE_PATTERNS,
   PATTERNS,
   SNARE_NOTES,
   type Pattern,
@@ -33,21 +41,113 @@ import {
 import { writeDrumMidi, type MidiNote } from "./midiFile.ts";
 
 const OUT = join(import.meta.dirname, "../../build/devset");
-const KITS = [
+
+/** How a kit is played: a sound font through fluidsynth, GUS patches through TiMidity, or one-shots mixed here. */
+type Kit =
+  | {
+      id: string;
+      kind: "sf";
+      path: string;
+      programs: number[];
+      rates: number[];
+    }
+  | { id: string; kind: "gus"; config: string; rates: number[] }
+  | { id: string; kind: "oneshots"; samples: SampleMap; rates: number[] };
+
+/** General MIDI note → one-shot files [hard, soft] under SONIC_PI, and a level (peak 1 = 1). */
+type SampleMap = Record<
+  number,
+  {
+    files: [string, string];
+    level: number;
+    pan: number;
+    /** Seconds: the one-shot dies away with this time constant (a cymbal played as a closed hat). */
+    decaySec?: number;
+  }
+>;
+
+const SONIC_PI = "/usr/share/sonic-pi/samples";
+const RATES = [44100, 48000, 96000];
+const NEW_KIT_RATES = [44100, 48000];
+
+function oneShots(
+  rows: [number[], string, string, number, number, number?][],
+): SampleMap {
+  const map: SampleMap = {};
+  for (const [notes, hard, soft, level, pan, decaySec] of rows)
+    for (const note of notes)
+      map[note] = { files: [hard, soft], level, pan, decaySec };
+  return map;
+}
+
+const KITS: Kit[] = [
   {
     id: "fluidr3",
+    kind: "sf",
     path: "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     programs: [0, 8, 16, 24, 25, 32],
+    rates: RATES,
   },
   {
     id: "musescore",
+    kind: "sf",
     path: "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3",
     programs: [0],
+    rates: RATES,
   },
-  { id: "timgm", path: "/usr/share/sounds/sf2/TimGM6mb.sf2", programs: [0] },
+  {
+    id: "timgm",
+    kind: "sf",
+    path: "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    programs: [0],
+    rates: RATES,
+  },
+  {
+    id: "freepats",
+    kind: "gus",
+    config: "/etc/timidity/freepats.cfg",
+    rates: NEW_KIT_RATES,
+  },
+  {
+    id: "spdrum",
+    kind: "oneshots",
+    rates: NEW_KIT_RATES,
+    samples: oneShots([
+      [[35, 36], "drum_heavy_kick", "drum_bass_soft", 1, 0],
+      [[38, 40], "drum_snare_hard", "drum_snare_soft", 0.85, 0.1],
+      [[37, 39], "drum_snare_soft", "drum_snare_soft", 0.5, 0.1],
+      [[41, 43], "drum_tom_lo_hard", "drum_tom_lo_soft", 0.8, 0.3],
+      [[45, 47], "drum_tom_mid_hard", "drum_tom_mid_soft", 0.8, 0],
+      [[48, 50], "drum_tom_hi_hard", "drum_tom_hi_soft", 0.8, -0.3],
+      [[56], "drum_cowbell", "drum_cowbell", 0.45, -0.2],
+      [[42], "drum_cymbal_closed", "drum_cymbal_closed", 0.45, -0.4],
+      [[44, 69, 70], "drum_cymbal_pedal", "drum_cymbal_pedal", 0.4, -0.4],
+      [[46], "drum_cymbal_open", "drum_cymbal_open", 0.45, -0.4],
+      [[49, 57], "drum_cymbal_hard", "drum_splash_hard", 0.55, 0.5],
+      [[51, 54], "drum_cymbal_soft", "drum_splash_soft", 0.45, 0.5],
+    ]),
+  },
+  {
+    id: "spelec",
+    kind: "oneshots",
+    rates: NEW_KIT_RATES,
+    samples: oneShots([
+      [[35, 36], "elec_hollow_kick", "elec_soft_kick", 1, 0],
+      [[38], "elec_snare", "elec_mid_snare", 0.8, 0],
+      [[40], "elec_hi_snare", "elec_lo_snare", 0.8, 0],
+      [[37], "elec_tick", "elec_wood", 0.5, 0.2],
+      [[39], "elec_filt_snare", "elec_filt_snare", 0.7, 0],
+      [[41, 43, 45, 47, 48, 50], "elec_fuzz_tom", "elec_fuzz_tom", 0.7, 0.2],
+      [[56], "drum_cowbell", "drum_cowbell", 0.45, -0.2],
+      [[42, 44], "elec_cymbal", "elec_cymbal", 0.45, -0.3, 0.05],
+      [[69, 70], "elec_cymbal", "elec_cymbal", 0.4, -0.3, 0.025],
+      [[46, 49, 51, 54, 57], "elec_cymbal", "elec_cymbal", 0.45, 0.3],
+    ]),
+  },
 ];
-const RATES = [44100, 48000, 96000];
 const LOOP_BARS = 4;
+/** Loop lengths, bars, for the added kits and patterns. */
+const MORE_LOOP_BARS = [1, 2, 4];
 /** Captures: one per this many loops. */
 const CAPTURE_EVERY = 6;
 
@@ -127,7 +227,14 @@ function truthOf(
   }));
 }
 
-function render(
+function readRendered(wavPath: string, what: string): AudioData {
+  const audio = readWav(new Uint8Array(readFileSync(wavPath)));
+  if (!audio) throw new Error(`${what} wrote no readable WAV at ${wavPath}`);
+  return audio;
+}
+
+/** A General MIDI drum file played through a sound font by fluidsynth. */
+function renderSoundFont(
   midiPath: string,
   wavPath: string,
   sf: string,
@@ -153,10 +260,112 @@ function render(
     ].concat(["-F", wavPath, sf, midiPath]),
     { stdio: ["ignore", "ignore", "inherit"] },
   );
-  const audio = readWav(new Uint8Array(readFileSync(wavPath)));
-  if (!audio)
-    throw new Error(`fluidsynth wrote no readable WAV for ${midiPath}`);
-  return audio;
+  return readRendered(wavPath, "fluidsynth");
+}
+
+/** The same through GUS patches by TiMidity (leading silence kept, no reverb or chorus). */
+function renderGus(
+  midiPath: string,
+  wavPath: string,
+  config: string,
+  rate: number,
+): AudioData {
+  execFileSync(
+    "timidity",
+    [
+      "-c",
+      config,
+      "--preserve-silence",
+      "-EFreverb=d",
+      "-EFchorus=d",
+      "-s",
+      String(rate),
+      "-Ow",
+      "-o",
+      wavPath,
+      midiPath,
+    ],
+    { stdio: ["ignore", "ignore", "inherit"] },
+  );
+  return readRendered(wavPath, "timidity");
+}
+
+/** One-shot files decoded once per rate (sox), each scaled to a peak of 1. */
+const oneShotCache = new Map<string, Float32Array[]>();
+function oneShot(name: string, rate: number, tmp: string): Float32Array[] {
+  const key = `${name}@${rate}`;
+  const cached = oneShotCache.get(key);
+  if (cached) return cached;
+  const wav = join(tmp, `${key}.wav`);
+  execFileSync(
+    "sox",
+    [
+      join(SONIC_PI, `${name}.flac`),
+      "-e",
+      "floating-point",
+      "-b",
+      "32",
+      wav,
+      "rate",
+      "-v",
+      String(rate),
+    ],
+    { stdio: ["ignore", "ignore", "inherit"] },
+  );
+  const audio = readRendered(wav, "sox");
+  const chans = Array.from({ length: audio.numberOfChannels }, (_, c) =>
+    audio.getChannelData(c).slice(),
+  );
+  let max = 0;
+  for (const ch of chans) for (const v of ch) max = Math.max(max, Math.abs(v));
+  for (const ch of chans) for (let i = 0; i < ch.length; i++) ch[i] /= max || 1;
+  oneShotCache.set(key, chans);
+  return chans;
+}
+
+/**
+ * Strokes mixed from one-shots into a stereo buffer: the hard layer from velocity 80 up (the soft
+ * one below, either one between 70 and 90), level (velocity ÷ 127)² times the note's level, each
+ * stroke ±1 dB and ±1.5 % in pitch at random, so that repeated strokes differ as a drummer's do.
+ */
+function renderOneShots(
+  notes: MidiNote[],
+  samples: SampleMap,
+  rate: number,
+  tmp: string,
+  seed: number,
+): AudioData {
+  const random = seeded(seed);
+  const end = Math.max(0, ...notes.map((n) => n.time)) + 6;
+  const out = [
+    new Float32Array(Math.ceil(end * rate)),
+    new Float32Array(Math.ceil(end * rate)),
+  ];
+  for (const n of notes) {
+    const map = samples[n.note];
+    if (!map) continue;
+    const hard = n.velocity >= 90 || (n.velocity >= 70 && random() < 0.5);
+    const shot = oneShot(map.files[hard ? 0 : 1], rate, tmp);
+    const gain =
+      (n.velocity / 127) ** 2 * map.level * 10 ** ((random() - 0.5) / 10);
+    const step = 1 + (random() - 0.5) * 0.03;
+    const at = Math.round(n.time * rate);
+    const length = Math.floor((shot[0].length - 1) / step);
+    for (let c = 0; c < 2; c++) {
+      const src = shot[Math.min(c, shot.length - 1)];
+      const g = gain * (c === 0 ? 1 - map.pan / 2 : 1 + map.pan / 2);
+      const dst = out[c];
+      const fade = map.decaySec ? Math.exp(-1 / (map.decaySec * rate)) : 1;
+      let env = 1;
+      for (let i = 0; i < length && at + i < dst.length; i++, env *= fade) {
+        const x = i * step;
+        const k = Math.floor(x);
+        dst[at + i] +=
+          g * env * (src[k] + (x - k) * ((src[k + 1] ?? src[k]) - src[k]));
+      }
+    }
+  }
+  return makeAudioData(out, rate);
 }
 
 /** Samples from..to of every channel, mixed to mono when asked, scaled to the peak asked for. */
@@ -198,26 +407,61 @@ interface Segment {
 /** Silence between the segments of a batch, seconds, so that every ring-out dies away. */
 const GAP_SEC = 4;
 
+/** Channels and level of the one file made of each added loop, in turn. */
+const ONE_VARIANT: [number, "quiet" | "loud"][] = [
+  [1, "loud"],
+  [2, "quiet"],
+  [2, "loud"],
+  [1, "quiet"],
+];
+
 function main() {
   rmSync(OUT, { recursive: true, force: true });
   const tmp = join(OUT, "tmp");
   mkdirSync(tmp, { recursive: true });
-  for (const kit of KITS)
-    if (!existsSync(kit.path))
-      throw new Error(`missing sound font ${kit.path}`);
+  for (const kit of KITS) {
+    const need =
+      kit.kind === "sf"
+        ? [kit.path]
+        : kit.kind === "gus"
+          ? [kit.config]
+          : [
+              ...new Set(Object.values(kit.samples).flatMap((s) => s.files)),
+            ].map((f) => join(SONIC_PI, `${f}.flac`));
+    for (const path of need)
+      if (!existsSync(path))
+        throw new Error(`missing ${path} for kit ${kit.id}`);
+  }
 
   const index: TruthFile[] = [];
+  // n counts the General MIDI kits' first patterns (made as before: four bars, two files each),
+  // m the added loops.
   let n = 0;
-  // One fluidsynth run per kit and rate: every loop and capture of that batch laid end to end.
+  let m = 0;
+  const allPatterns = [...PATTERNS, ...MORE_PATTERNS];
+  // One render per kit and rate: every loop and capture of that batch laid end to end.
   for (const [ki, kit] of KITS.entries()) {
-    for (const [ri, rate] of RATES.entries()) {
+    for (const [ri, rate] of kit.rates.entries()) {
       const segments: Segment[] = [];
       let cursor = 0.5;
-      for (const [pi, pattern] of PATTERNS.entries()) {
+      for (const [pi, pattern] of allPatterns.entries()) {
         const random = seeded(1 + pi * 97 + ki * 13 + ri * 7);
-        const bpm = Math.round((72 + random() * 103) * 10) / 10;
-        const program = kit.programs[(pi + ri) % kit.programs.length];
+        const [lo, hi] = pattern.tempo ?? [72, 175];
+        const bpm = Math.round((lo + random() * (hi - lo)) * 10) / 10;
+        const varied = kit.kind !== "sf" || pi >= PATTERNS.length;
+        const program =
+          kit.kind === "sf" ? kit.programs[(pi + ri) % kit.programs.length] : 0;
         const barSec = 240 / bpm;
+        let loopBars = LOOP_BARS;
+        let trimSec = 0;
+        if (varied) {
+          const lengths = MORE_LOOP_BARS.filter((b) => b >= pattern.bars);
+          loopBars = lengths[Math.floor(random() * lengths.length)];
+          const trimmed = m % 3 === 2;
+          const trim = 0.008 + random() * 0.022;
+          if (trimmed) trimSec = trim;
+        }
+        const counter = varied ? m : n;
         const base = `${pattern.name}_${kit.id}_${program}_${rate}`;
         const common = {
           pattern: pattern.name,
@@ -225,7 +469,7 @@ function main() {
           program,
           rate,
           bpm,
-          bars: LOOP_BARS,
+          bars: loopBars,
         };
         const save = (audio: AudioData, truth: Omit<TruthFile, "file">) => {
           const channelName = truth.channels === 1 ? "mono" : "stereo";
@@ -237,13 +481,14 @@ function main() {
           index.push({ file, ...truth });
         };
 
-        // The loop: five bars played, the first four kept, so the fifth bar's strokes are not
-        // counted but the loop does not end in silence.
-        const notes = strokesOf(pattern, bpm, LOOP_BARS + 1, 0);
-        const loopSec = LOOP_BARS * barSec;
+        // The loop: one bar more played than kept, so the bar after is not counted but the loop
+        // does not end in silence. A trimmed loop ends trimSec early.
+        const notes = strokesOf(pattern, bpm, loopBars + 1, 0);
+        const loopSec = loopBars * barSec - trimSec;
         const truth = truthOf(notes, loopSec);
-        const variants: [number, "quiet" | "loud"][] =
-          n % 2 === 0
+        const variants: [number, "quiet" | "loud"][] = varied
+          ? [ONE_VARIANT[m % ONE_VARIANT.length]]
+          : n % 2 === 0
             ? [
                 [2, "loud"],
                 [1, "quiet"],
@@ -272,12 +517,12 @@ function main() {
             }
           },
         });
-        cursor += (LOOP_BARS + 1) * barSec + GAP_SEC;
+        cursor += (loopBars + 1) * barSec + GAP_SEC;
 
         // A capture: silence, the loop played twice and a part more, cut off mid-bar.
-        if (n % CAPTURE_EVERY === 0) {
+        if (counter % CAPTURE_EVERY === 0) {
           const lead = Math.round((0.3 + random() * 1.5) * 1000) / 1000;
-          const playedBars = 2 * LOOP_BARS + 0.3 + random() * 0.6;
+          const playedBars = 2 * loopBars + 0.3 + random() * 0.6;
           const capNotes = strokesOf(pattern, bpm, Math.ceil(playedBars), lead);
           const endSec = lead + playedBars * barSec;
           segments.push({
@@ -300,24 +545,35 @@ function main() {
           });
           cursor += endSec + barSec + GAP_SEC;
         }
-        n++;
+        if (varied) m++;
+        else n++;
       }
 
-      const midi = join(tmp, `${kit.id}_${rate}.mid`);
       const allNotes: MidiNote[] = segments.flatMap((g) =>
         g.notes.map((s) => ({ ...s, time: s.time + g.offsetSec })),
       );
-      const programs = segments.map((g) => ({
-        time: g.offsetSec - 0.2,
-        program: g.program,
-      }));
-      writeFileSync(midi, writeDrumMidi(allNotes, programs));
-      const audio = render(
-        midi,
-        join(tmp, `${kit.id}_${rate}.wav`),
-        kit.path,
-        rate,
-      );
+      let audio: AudioData;
+      if (kit.kind === "oneshots") {
+        audio = renderOneShots(
+          allNotes,
+          kit.samples,
+          rate,
+          tmp,
+          11 + ki * 5 + ri,
+        );
+      } else {
+        const midi = join(tmp, `${kit.id}_${rate}.mid`);
+        const programs = segments.map((g) => ({
+          time: g.offsetSec - 0.2,
+          program: g.program,
+        }));
+        writeFileSync(midi, writeDrumMidi(allNotes, programs));
+        const wav = join(tmp, `${kit.id}_${rate}.wav`);
+        audio =
+          kit.kind === "sf"
+            ? renderSoundFont(midi, wav, kit.path, rate)
+            : renderGus(midi, wav, kit.config, rate);
+      }
       for (const g of segments)
         g.save(slice(audio, g.offsetSec, g.offsetSec + g.lengthSec + 0.01));
     }

@@ -47,12 +47,18 @@ export interface Pattern {
   name: string;
   bars: number;
   strokes: Stroke[];
+  /** Tempo range the loops are played in, BPM (default 72..175). */
+  tempo?: [number, number];
 }
 
 const K = 36;
 const S = 38;
 const CH = 42;
 const OH = 46;
+const CLAP = 39;
+const MARACAS = 70;
+/** A closed hat or shaker about 24 dB under the loop's peak. */
+const QUIET = 40;
 
 function each(
   steps: number[],
@@ -231,6 +237,94 @@ export const PATTERNS: Pattern[] = [
       ...each([4, 12], S, 112),
       ...each([6, 14], S, 85),
       ...each([2, 10], CH, 90),
+    ],
+  },
+];
+
+/**
+ * Patterns added for kits of another character: slow grooves with sixteenth hats, four-on-the-
+ * floor loops with quiet closed hats and shakers, a ringing snare with grace notes, ghosts and a
+ * roll. Their loops are 1, 2 or 4 bars long.
+ */
+export const MORE_PATTERNS: Pattern[] = [
+  {
+    name: "slow16",
+    bars: 1,
+    tempo: [60, 90],
+    strokes: [
+      ...each([0, 7, 10], K, 112),
+      ...each([4, 12], S, 110),
+      ...each([15], S, 34, "ghost"),
+      ...hats(range(0, 16)),
+    ],
+  },
+  {
+    name: "ballad",
+    bars: 2,
+    tempo: [60, 80],
+    strokes: [
+      ...each([0, 10, 16, 26, 27], K, 110),
+      ...each([4, 12, 20, 28], S, 108),
+      ...each([28 - 0.1], S, 42, "flam-grace"),
+      ...range(0, 32).map((step) => ({
+        step,
+        note: CH,
+        velocity: step % 4 === 0 ? 80 : step % 2 === 0 ? 60 : 46,
+      })),
+    ],
+  },
+  {
+    name: "house",
+    bars: 1,
+    tempo: [118, 128],
+    strokes: [
+      ...each([0, 4, 8, 12], K, 115),
+      ...each([4, 12], CLAP, 100),
+      ...each([2, 6, 10, 14], OH, 80, "open-hat"),
+      ...each([1, 3, 5, 7, 9, 11, 13, 15], CH, QUIET, "quiet-hat"),
+    ],
+  },
+  {
+    name: "disco",
+    bars: 1,
+    tempo: [106, 126],
+    strokes: [
+      ...each([0, 4, 8, 12], K, 112),
+      ...each([4, 12], S, 108),
+      ...each([2, 6, 10, 14], OH, 84, "open-hat"),
+      ...each([1, 3, 5, 7, 9, 11, 13, 15], MARACAS, QUIET, "quiet-hat"),
+    ],
+  },
+  {
+    name: "ringroll",
+    bars: 2,
+    tempo: [70, 100],
+    strokes: [
+      ...each([0, 8, 10, 16, 24], K, 112),
+      ...each([4, 12, 20], S, 115),
+      ...each([12 - 0.1], S, 48, "flam-grace"),
+      ...each([6, 14, 18], S, 36, "ghost"),
+      ...hats(range(0, 24, 2)),
+      ...range(26, 32, 0.5).map((step, i) => ({
+        step,
+        note: S,
+        velocity: 70 + Math.round((i * 40) / 11),
+        tag: "roll32",
+      })),
+    ],
+  },
+  {
+    name: "tomcow",
+    bars: 2,
+    tempo: [84, 120],
+    strokes: [
+      ...each([0, 3, 8, 16, 19, 24], K, 112),
+      ...each([4, 12, 20], S, 110),
+      ...each([0, 4, 8, 12, 16, 20, 24], 56, 90),
+      ...hats(range(0, 24, 2)),
+      ...each([28], 48, 100),
+      ...each([29, 30], 45, 104),
+      ...each([31], 43, 108),
     ],
   },
 ];

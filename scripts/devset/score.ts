@@ -10,7 +10,9 @@
  *
  * `--confusion` adds, per onset's true voices and notes, how often each list of voices was found.
  *
- * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--confusion] [--only=substring]
+ * `--tempo` scores the tempo estimate only (quick).
+ *
+ * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--confusion] [--tempo] [--only=substring]
  */
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -37,12 +39,14 @@ const SAME_ONSET_SEC = 0.005;
  * apart, and are one onset. (Their closest written steps are a sixteenth at 164 BPM, 91 ms.)
  */
 const STARTER_SAME_ONSET_SEC = 0.025;
-const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32"];
+const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32", "quiet-hat"];
 
 const args = process.argv.slice(2);
 const verbose = args.includes("--verbose");
 const only = args.find((a) => a.startsWith("--only="))?.slice(7);
 const confusion = args.includes("--confusion");
+/** Tempo figures only (no bar analysis): quick. */
+const tempoOnly = args.includes("--tempo");
 
 interface Onset {
   time: number;
@@ -74,7 +78,10 @@ function matchTimes(
   return byTruth;
 }
 
-function onsetsOf(strokes: TruthStroke[], sameOnsetSec = SAME_ONSET_SEC): Onset[] {
+function onsetsOf(
+  strokes: TruthStroke[],
+  sameOnsetSec = SAME_ONSET_SEC,
+): Onset[] {
   const out: Onset[] = [];
   for (const s of strokes) {
     const last = out[out.length - 1];
@@ -143,6 +150,32 @@ class Ratio {
 
 const f3 = (x: number) => x.toFixed(3);
 
+/** Every figure of one group of loops (the whole set, or one kit). */
+class Stats {
+  loops = 0;
+  on50 = new Count();
+  on20 = new Count();
+  voice = Object.fromEntries(VOICES.map((v) => [v, new Count()])) as Record<
+    VoiceBand,
+    Count
+  >;
+  special = Object.fromEntries(SPECIAL_TAGS.map((t) => [t, new Ratio()]));
+  snareMid = new Ratio();
+  tempoExact = new Ratio();
+  tempoRelated = new Ratio();
+  line(name: string) {
+    return [
+      `${name} ${this.loops}`,
+      `onset P/R/F@50 ${f3(this.on50.p)}/${f3(this.on50.r)}/${f3(this.on50.f)}`,
+      `F@20 ${f3(this.on20.f)}`,
+      `voiceF low/mid/high ${VOICES.map((v) => f3(this.voice[v].f)).join("/")}`,
+      `recall ghost/flam/roll32/quiet-hat ${SPECIAL_TAGS.map((t) => f3(this.special[t].value)).join("/")}`,
+      `snare-only mid ${f3(this.snareMid.value)}`,
+      `tempo 4% ${f3(this.tempoExact.value)} related ${f3(this.tempoRelated.value)}`,
+    ].join(" | ");
+  }
+}
+
 /** Adds each voice's matches at ±50 ms (true onsets sounding it against hits given it). */
 function addVoiceCounts(
   onsets: Onset[],
@@ -185,11 +218,7 @@ const STARTER_VOICE: Record<string, VoiceBand> = {
  * again from their written patterns. One summary line.
  */
 function scoreStarters() {
-  const on50 = new Count();
-  const voice = Object.fromEntries(
-    VOICES.map((v) => [v, new Count()]),
-  ) as Record<VoiceBand, Count>;
-  const tempoExact = new Ratio();
+  const stats = new Stats();
   for (const pattern of STARTER_PATTERNS) {
     const bytes = readFileSync(join(STARTERS, pattern.file));
     const audio = readWav(new Uint8Array(bytes));
@@ -205,27 +234,52 @@ function scoreStarters() {
       }),
     );
     const onsets = onsetsOf(strokes, STARTER_SAME_ONSET_SEC);
-    const hits = barHits(audio, pattern.bpm, pattern.bars);
-    const m50 = matchTimes(
-      onsets.map((o) => o.time),
-      hits.map((h) => h.time),
-      0.05,
-    );
-    on50.add(m50.size, onsets.length, hits.length);
-    addVoiceCounts(onsets, hits, voice);
-    const tempo = estimateTempo(audio);
-    tempoExact.add(
-      tempo !== null && Math.abs(tempo - pattern.bpm) <= 0.04 * pattern.bpm,
-    );
+    const tempo = scoreLoop(stats, audio, pattern.bpm, pattern.bars, onsets);
+    if (verbose)
+      console.log(
+        `${pattern.file}: tempo ${tempo.tempo} (true ${pattern.bpm})`,
+      );
   }
-  console.log(
-    [
-      `starters ${STARTER_PATTERNS.length}`,
-      `onset P/R/F@50 ${f3(on50.p)}/${f3(on50.r)}/${f3(on50.f)}`,
-      `voiceF low/mid/high ${VOICES.map((v) => f3(voice[v].f)).join("/")}`,
-      `tempo 4% ${f3(tempoExact.value)}`,
-    ].join(" | "),
+  console.log(stats.line("starters"));
+}
+
+/**
+ * Adds one loop's figures to `stats`: tempo, onsets at ±50 and ±20 ms, voices, and the recall of
+ * tagged strokes. Returns the tempo estimate and the hits with their matches at ±50 ms.
+ */
+function scoreLoop(
+  stats: Stats,
+  audio: AudioData,
+  bpm: number,
+  bars: number,
+  onsets: Onset[],
+) {
+  stats.loops++;
+  const tempo = estimateTempo(audio);
+  const near = (t: number | null, target: number) =>
+    t !== null && Math.abs(t - target) <= 0.04 * target;
+  stats.tempoExact.add(near(tempo, bpm));
+  stats.tempoRelated.add(
+    [1, 2, 0.5, 3, 1 / 3].some((k) => near(tempo, bpm * k)),
   );
+  if (tempoOnly) return { tempo, hits: [], m50: new Map<number, number>() };
+  const hits = barHits(audio, bpm, bars);
+  const hitTimes = hits.map((h) => h.time);
+  const truthTimes = onsets.map((o) => o.time);
+  const m50 = matchTimes(truthTimes, hitTimes, 0.05);
+  const m20 = matchTimes(truthTimes, hitTimes, 0.02);
+  stats.on50.add(m50.size, onsets.length, hits.length);
+  stats.on20.add(m20.size, onsets.length, hits.length);
+  addVoiceCounts(onsets, hits, stats.voice);
+  onsets.forEach((o, i) => {
+    const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
+    for (const s of o.strokes) {
+      if (stats.special[s.tag]) stats.special[s.tag].add(!!found);
+      if (s.snareOnly)
+        stats.snareMid.add(!!found && found.voices.includes("mid"));
+    }
+  });
+  return { tempo, hits, m50 };
 }
 
 function main() {
@@ -233,15 +287,8 @@ function main() {
     readFileSync(join(DIR, "index.json"), "utf8"),
   );
   const files = index.filter((f) => !only || f.file.includes(only));
-  const on50 = new Count();
-  const on20 = new Count();
-  const voice = Object.fromEntries(
-    VOICES.map((v) => [v, new Count()]),
-  ) as Record<VoiceBand, Count>;
-  const special = Object.fromEntries(SPECIAL_TAGS.map((t) => [t, new Ratio()]));
-  const snareMid = new Ratio();
-  const tempoExact = new Ratio();
-  const tempoRelated = new Ratio();
+  const all = new Stats();
+  const kits = new Map<string, Stats>();
   const captureStart = new Ratio();
   const captureBars: Record<string, number> = {};
   const groups = new Map<string, Count>();
@@ -271,32 +318,25 @@ function main() {
       continue;
     }
 
-    const tempo = estimateTempo(audio);
-    const near = (t: number | null, target: number) =>
-      t !== null && Math.abs(t - target) <= 0.04 * target;
-    tempoExact.add(near(tempo, file.bpm));
-    tempoRelated.add(
-      [1, 2, 0.5, 3, 1 / 3].some((k) => near(tempo, file.bpm * k)),
-    );
-
-    const hits = barHits(audio, file.bpm, file.bars);
-    const hitTimes = hits.map((h) => h.time);
     const onsets = onsetsOf(file.strokes);
-    const truthTimes = onsets.map((o) => o.time);
-    const m50 = matchTimes(truthTimes, hitTimes, 0.05);
-    const m20 = matchTimes(truthTimes, hitTimes, 0.02);
-    on50.add(m50.size, onsets.length, hits.length);
-    on20.add(m20.size, onsets.length, hits.length);
+    const kit =
+      kits.get(file.kit) ?? kits.set(file.kit, new Stats()).get(file.kit)!;
+    scoreLoop(kit, audio, file.bpm, file.bars, onsets);
+    const { tempo, hits, m50 } = scoreLoop(
+      all,
+      audio,
+      file.bpm,
+      file.bars,
+      onsets,
+    );
     for (const key of [
-      `kit ${file.kit}`,
       `rate ${file.rate}`,
       `level ${file.level}`,
+      `bars ${file.bars}`,
       `pattern ${file.pattern}`,
     ]) {
       group(key).add(m50.size, onsets.length, hits.length);
     }
-
-    addVoiceCounts(onsets, hits, voice);
 
     onsets.forEach((o, i) => {
       const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
@@ -312,14 +352,10 @@ function main() {
         `${truthVoices.join("+")} (${notes})`,
         found ? found.voices.join("+") || "none" : "missed",
       );
-      for (const s of o.strokes) {
-        if (special[s.tag]) special[s.tag].add(!!found);
-        if (s.snareOnly) snareMid.add(!!found && found.voices.includes("mid"));
-      }
     });
     if (verbose) {
       console.log(
-        `${file.file}: tempo ${tempo} (true ${file.bpm}), onsets ${m50.size}/${onsets.length} found ${hits.length}`,
+        `${file.file}: tempo ${tempo} (true ${file.bpm}, ${file.bars} bars), onsets ${m50.size}/${onsets.length} found ${hits.length}`,
       );
     }
   }
@@ -328,34 +364,25 @@ function main() {
     console.log(`${key.padEnd(24)} P ${f3(c.p)} R ${f3(c.r)} F ${f3(c.f)}`);
   }
   for (const v of VOICES) {
-    console.log(
-      `voice ${v.padEnd(18)} P ${f3(voice[v].p)} R ${f3(voice[v].r)} F ${f3(voice[v].f)}`,
-    );
+    const c = all.voice[v];
+    console.log(`voice ${v.padEnd(18)} P ${f3(c.p)} R ${f3(c.r)} F ${f3(c.f)}`);
   }
   console.log(`capture bars: ${JSON.stringify(captureBars)}`);
   if (confusion) {
     for (const [note, row] of [...byNote].sort((a, b) =>
       a[0].localeCompare(b[0]),
     )) {
-      const all = [...row.values()].reduce((a, b) => a + b, 0);
+      const total = [...row.values()].reduce((a, b) => a + b, 0);
       const parts = [...row]
         .sort((a, b) => b[1] - a[1])
-        .map(([k, c]) => `${k} ${((100 * c) / all).toFixed(0)}%`);
-      console.log(`${note} ×${all}: ${parts.join(", ")}`);
+        .map(([k, c]) => `${k} ${((100 * c) / total).toFixed(0)}%`);
+      console.log(`${note} ×${total}: ${parts.join(", ")}`);
     }
   }
-  const loops = files.filter((f) => f.kind === "loop").length;
+  for (const [name, stats] of [...kits].sort())
+    console.log(stats.line(`kit ${name}`));
   console.log(
-    [
-      `loops ${loops}`,
-      `onset P/R/F@50 ${f3(on50.p)}/${f3(on50.r)}/${f3(on50.f)}`,
-      `F@20 ${f3(on20.f)}`,
-      `voiceF low/mid/high ${VOICES.map((v) => f3(voice[v].f)).join("/")}`,
-      `recall ghost/flam/roll32 ${SPECIAL_TAGS.map((t) => f3(special[t].value)).join("/")}`,
-      `snare-only mid ${f3(snareMid.value)}`,
-      `tempo 4% ${f3(tempoExact.value)} related ${f3(tempoRelated.value)}`,
-      `capture start ${captureStart.hit}/${captureStart.all}`,
-    ].join(" | "),
+    `${all.line("loops")} | capture start ${captureStart.hit}/${captureStart.all}`,
   );
 }
 

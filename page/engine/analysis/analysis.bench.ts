@@ -1,5 +1,5 @@
 import { bench, describe } from "vitest";
-import { detectHits } from "./detectHits.ts";
+import { analyseBar, detectHits } from "./detectHits.ts";
 import { stretchOnsets } from "../stretch/stretchOnsets.ts";
 import { estimateTempo } from "./tempo.ts";
 import { findLoopInCapture } from "./findLoopInCapture.ts";
@@ -31,6 +31,9 @@ describe("analysis of a 48 kHz stereo groove", () => {
   });
   bench("detectHits on four bars (budget 20 ms)", () => {
     detectHits(fourBars, 0.5);
+  });
+  bench("analyseBar on four bars (budget 20 ms)", () => {
+    analyseBar(fourBars, 120);
   });
   bench("estimateTempo on four bars (budget 30 ms)", () => {
     estimateTempo(fourBars);

@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import { makeAudioData } from "../core/audioData.ts";
 import { syntheticLoop } from "../testing/syntheticLoop.ts";
 import {
+  estimateTakeTempo,
   estimateTempo,
   foldEstimate,
   foldHostTempo,
@@ -97,5 +98,41 @@ describe("estimateTempo", () => {
   test("silence and very short audio give none", () => {
     expect(estimateTempo(makeAudioData([new Float32Array(96000)], 48000))).toBeNull();
     expect(estimateTempo(syntheticLoop({ bpm: 120, bars: 1 / 8 }).audio)).toBeNull();
+  });
+
+  const SIXTEENTHS = Array.from({ length: 16 }, (_, i) => i);
+  const SLOW = { low: [0, 7, 10], mid: [4, 12], high: SIXTEENTHS };
+  const BREAK = { low: [0, 10], mid: [4, 7, 12], high: [0, 2, 4, 6, 8, 10, 12, 14] };
+  // Slow grooves with sixteenth hats are not read at double tempo, and loops of one, two or four
+  // bars come out at the tempo that makes them whole bars, not at 3/4, 4/5 or 4/3 of it.
+  test.each([
+    [60, 2, SLOW],
+    [72, 1, SLOW],
+    [88, 4, SLOW],
+    [136.9, 1, BREAK],
+    [164, 4, BREAK],
+    [118, 2, BREAK],
+    [92, 2, BREAK],
+  ])("finds %f BPM in a loop of %i bars", (bpm, bars, pattern) => {
+    const found = estimateTempo(syntheticLoop({ bpm, bars, pattern }).audio) ?? 0;
+    expect(Math.abs(found - bpm)).toBeLessThanOrEqual(0.01 * bpm);
+  });
+
+  test("a loop trimmed 25 ms short, or not cut to whole bars at all, keeps its tempo", () => {
+    const { audio } = syntheticLoop({ bpm: 76, bars: 2, pattern: SLOW });
+    const trimmed = makeAudioData(
+      [audio.getChannelData(0).slice(0, audio.length - 1200)],
+      audio.sampleRate,
+    );
+    expect(Math.abs((estimateTempo(trimmed) ?? 0) - 76)).toBeLessThanOrEqual(0.04 * 76);
+    const ragged = syntheticLoop({ bpm: 110, bars: 4.35, pattern: BREAK }).audio;
+    expect(Math.abs((estimateTempo(ragged) ?? 0) - 110)).toBeLessThanOrEqual(0.04 * 110);
+  });
+
+  test("a take that is not a loop keeps the plain estimate, folded into 70..180", () => {
+    const take = estimateTakeTempo(syntheticLoop({ bpm: 60, bars: 2, pattern: SLOW }).audio);
+    expect(take).toBeGreaterThanOrEqual(70);
+    expect(take).toBeLessThanOrEqual(180);
+    expect(estimateTakeTempo(makeAudioData([new Float32Array(96000)], 48000))).toBeNull();
   });
 });
