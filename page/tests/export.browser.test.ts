@@ -7,14 +7,12 @@
  * and a pad click to its "previewBuffer". Screenshots of the Export column go to
  * build/test-output/.
  */
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { Server } from "node:http";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { base64ToBytes } from "../engine/core/base64.ts";
 import { readWav, readWavLayout } from "../engine/intake/wavReader.ts";
-import { launchChromium } from "./chromium.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
 import {
   answerDragPaths,
@@ -28,25 +26,20 @@ import {
   statusText,
   waitForSent,
 } from "./mainScreenPage.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 const outputDir = resolve(import.meta.dirname, "../../build/test-output");
 const STARTER_BASE = "Tamberlo Break  funk break";
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
+
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
+});
 
 beforeAll(async () => {
   mkdirSync(outputDir, { recursive: true });
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
 });
 
 declare global {
@@ -486,7 +479,7 @@ describe("figures", () => {
     await expect
       .poll(async () => {
         const stamp = await page.evaluate(
-          ([from, kind]) => window.__sentAt!.slice(from as number).find((m) => m.type === kind),
+          ([from, kind]) => window.__sentAt!.slice(from).find((m) => m.type === kind),
           [before, type] as const,
         );
         elapsed = stamp ? stamp.t - t0 : NaN;

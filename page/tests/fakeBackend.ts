@@ -74,7 +74,7 @@ export function deliverNative(page: Page, id: string, record: unknown): Promise<
       const backend = (
         window as unknown as { __JUCE__: { backend: { __deliver(i: string, r: unknown): void } } }
       ).__JUCE__.backend;
-      backend.__deliver(eventId as string, eventRecord);
+      backend.__deliver(eventId, eventRecord);
     },
     [id, record] as const,
   );

@@ -6,10 +6,8 @@
  */
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { Server } from "node:http";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
-import { launchChromium } from "./chromium.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
 import {
   FILL_PATH,
@@ -19,26 +17,24 @@ import {
   type FillServiceStub,
 } from "./fillServiceStub.ts";
 import { libraryBuilt, playKey, sentOfType, statusText } from "./mainScreenPage.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 const outputDir = resolve(import.meta.dirname, "../../build/test-output");
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 let stub: FillServiceStub;
 
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
+});
+
 beforeAll(async () => {
   mkdirSync(outputDir, { recursive: true });
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
   stub = await startFillServiceStub();
-  browser = await launchChromium();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  server?.close();
   await stub?.close();
 });
 

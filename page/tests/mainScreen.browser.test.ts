@@ -3,12 +3,8 @@
  * in for the native side (and once without it): loading, tempo, bars, the transport's messages
  * and their order, Space, dropped files, and the page's own audio.
  */
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { Server } from "node:http";
-import { launchChromium } from "./chromium.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
 import { answerDragPathsAtOnce } from "./fakeBackend.ts";
 import {
   answerDragPaths,
@@ -25,19 +21,13 @@ import {
   statusText,
   waitForSent,
 } from "./mainScreenPage.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 
-beforeAll(async () => {
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
 });
 
 const open = (options: Parameters<typeof openScreen>[2] = {}) =>

@@ -4,17 +4,15 @@
  * the main-thread tasks over 50 ms in between, main-thread time per animation frame while a
  * phrase plays, and the size of the page's script and style sheet gzipped.
  */
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Browser } from "playwright-core";
-import type { Server } from "node:http";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { launchChromium } from "./chromium.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
 import { libraryBuilt, playKey } from "./mainScreenPage.ts";
 import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 interface Timeline {
   firstBufferMs: number | null;
@@ -29,17 +27,10 @@ declare global {
 }
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 
-beforeAll(async () => {
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
 });
 
 test("figures", async () => {
@@ -87,9 +78,8 @@ test("figures", async () => {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const taskSec = async () =>
-    (
-      (await cdp.send("Performance.getMetrics")) as { metrics: { name: string; value: number }[] }
-    ).metrics.find((m) => m.name === "TaskDuration")!.value;
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration")!
+      .value;
   await page.evaluate(() => {
     const counter = window as unknown as { frames: number };
     counter.frames = 0;

@@ -3,15 +3,12 @@
  * (the page zooms to 2), kept in build/test-output/ for a person to look at. The test checks
  * only that the screen fills the window at both sizes without script errors.
  */
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { beforeAll, expect, test } from "vitest";
 import type { Browser } from "playwright-core";
-import type { Server } from "node:http";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
-import { launchChromium } from "./chromium.ts";
 import { openScreen } from "./mainScreenPage.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 const outputDir = resolve(import.meta.dirname, "../../build/test-output");
 const THEMES = ["dark", "aurora", "cool-light", "crimson"] as const;
@@ -21,18 +18,14 @@ const SIZES = [
 ];
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
+
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
+});
 
 beforeAll(async () => {
   mkdirSync(outputDir, { recursive: true });
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
 });
 
 test.each(THEMES)("the main screen in the %s theme", async (theme) => {

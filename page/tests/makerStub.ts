@@ -11,7 +11,13 @@
  * resource (the connection is dropped, so the page's fetch fails). Extra routes serve other
  * virtual paths ("capture.wav").
  */
-import { createServer, request as httpRequest, type IncomingMessage, type Server } from "node:http";
+import {
+  createServer,
+  request as httpRequest,
+  type IncomingMessage,
+  type Server,
+  type ServerResponse,
+} from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
 import { writeWav } from "../engine/export/wavWriter.ts";
@@ -230,7 +236,7 @@ function forward(target: string, req: IncomingMessage): Promise<Buffer | null> {
 /** Serves the built page, the proxied "korvexapi/…" paths and the extra routes on one origin. */
 export async function servePage(options: PageServerOptions): Promise<PageServer> {
   const requests: string[] = [];
-  const server = createServer(async (req, res) => {
+  const answer = async (req: IncomingMessage, res: ServerResponse) => {
     const url = req.url ?? "/";
     requests.push(url);
     const [rawPath, ...rest] = url.split("?");
@@ -273,7 +279,8 @@ export async function servePage(options: PageServerOptions): Promise<PageServer>
     } catch {
       res.writeHead(404).end();
     }
-  });
+  };
+  const server = createServer((req, res) => void answer(req, res));
   const url = await listen(server);
   return { url: `${url}/`, requests, close: () => closeServer(server) };
 }

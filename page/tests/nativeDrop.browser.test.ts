@@ -3,12 +3,8 @@
  * drag events: the fake bridge delivers `zkFileDrag` steps and answers "dragPaths" and
  * "readSample" as the native side would.
  */
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { Server } from "node:http";
-import { launchChromium } from "./chromium.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
 import { answerDragPathsAtOnce } from "./fakeBackend.ts";
 import {
   deliverNative,
@@ -19,19 +15,13 @@ import {
   statusText,
   waitForSent,
 } from "./mainScreenPage.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 
-beforeAll(async () => {
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
 });
 
 const overlay = (page: Page) => page.getByRole("dialog", { name: "Drop your loop" });

@@ -5,9 +5,8 @@
  * alone moving the meters under the lane, and the status texts. Screenshots of the output
  * section, a VU face and the lane over the phrase view go to build/test-output/.
  */
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import type { Server } from "node:http";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { dbToFader, faderToGain, UNITY_POSITION } from "../app/output/levelScale.ts";
@@ -17,27 +16,21 @@ import {
   DRAW_MODE_TEXT,
   RECORDING_TEXT,
 } from "../app/automation/laneTexts.ts";
-import { launchChromium } from "./chromium.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
 import { clearSent, openScreen, sentOfType, statusText } from "./mainScreenPage.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 const outputDir = resolve(import.meta.dirname, "../../build/test-output");
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
+
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
+});
 
 beforeAll(async () => {
   mkdirSync(outputDir, { recursive: true });
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
 });
 
 /** Opens the screen; a control that never becomes actionable fails within 15 s, by name. */
@@ -484,11 +477,7 @@ describe("figures", () => {
     await cdp.send("Performance.enable");
     const metrics = async () =>
       Object.fromEntries(
-        (
-          (await cdp.send("Performance.getMetrics")) as {
-            metrics: { name: string; value: number }[];
-          }
-        ).metrics.map((m) => [m.name, m.value]),
+        (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
       );
     const stats = () =>
       page.evaluate(

@@ -5,25 +5,22 @@
  */
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import type { Server } from "node:http";
 import { mkdir, mkdtemp, readdir, rm, symlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { launchChromium } from "./chromium.ts";
 import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
 import { clearSent, deliverNative, installFakeBackend, sentOfType } from "./fakeBackend.ts";
 import { base64ToBytes, bytesToBase64 } from "../engine/core/base64.ts";
 import { makeAudioData } from "../engine/core/audioData.ts";
 import { writeWav } from "../engine/export/wavWriter.ts";
 import { readWav } from "../engine/intake/wavReader.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 const screenshotDir = resolve(import.meta.dirname, "../../build/test-output");
 const windowsAgent =
   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36";
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 /** The served folder: the built page plus "korvexdl/versions.json". */
 let root: string;
@@ -38,14 +35,16 @@ beforeAll(async () => {
     await symlink(join(pageDist, entry), join(root, entry));
   await mkdir(join(root, "korvexdl"));
   await setVersionList({ tamberlo: "0.1.61" });
-  ({ server, url: baseUrl } = await serveFolder(root));
-  browser = await launchChromium();
   await mkdir(screenshotDir, { recursive: true });
 });
+servePageToBrowser(
+  (env) => {
+    ({ browser, baseUrl } = env);
+  },
+  { root: () => root },
+);
 
 afterAll(async () => {
-  await browser?.close();
-  server?.close();
   if (root) await rm(root, { recursive: true, force: true });
 });
 
@@ -237,7 +236,9 @@ describe("with the native bridge", () => {
       d.preview!.duck({ on: true });
       d.preview!.gain({ gain: 0.5 });
       d.preview!.shot({ base64: "QUJD", fromSec: 2 });
-      (d.preview!.stop as (r?: unknown) => void)({ stray: 1 });
+      // A stray record is ignored: stop sends its type alone.
+      const stop: (record?: unknown) => void = d.preview!.stop;
+      stop({ stray: 1 });
       d.stretch!({ reqId: "r1", base64: "QUJD", ratio: 1.1 });
       d.downloadFile({ filename: "fill.wav", base64: "QUJD" });
       d.startDragMidi({ filename: "fill.mid", base64: "QUJD" });

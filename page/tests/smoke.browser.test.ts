@@ -1,22 +1,12 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Browser } from "playwright-core";
-import type { Server } from "node:http";
-import { launchChromium } from "./chromium.ts";
-import { pageDist } from "./pageDist.ts";
-import { serveFolder } from "./staticServer.ts";
+import { servePageToBrowser } from "./browserPrelude.ts";
 
 let browser: Browser;
-let server: Server;
 let baseUrl: string;
 
-beforeAll(async () => {
-  ({ server, url: baseUrl } = await serveFolder(pageDist));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
+servePageToBrowser((env) => {
+  ({ browser, baseUrl } = env);
 });
 
 test("the built page opens in Chromium and renders without script errors", async () => {

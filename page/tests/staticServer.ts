@@ -1,4 +1,4 @@
-import { createServer, type Server } from "node:http";
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
 
@@ -13,7 +13,7 @@ const mimeTypes: Record<string, string> = {
 
 /** Serves one folder on 127.0.0.1 at a free port; resolves to the server and its base URL. */
 export async function serveFolder(root: string): Promise<{ server: Server; url: string }> {
-  const server = createServer(async (req, res) => {
+  const answer = async (req: IncomingMessage, res: ServerResponse) => {
     const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]));
     const file = join(root, path === sep ? "plugin.html" : path);
     if (!file.startsWith(root)) {
@@ -29,7 +29,8 @@ export async function serveFolder(root: string): Promise<{ server: Server; url: 
     } catch {
       res.writeHead(404).end();
     }
-  });
+  };
+  const server = createServer((req, res) => void answer(req, res));
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const address = server.address();
   const port = typeof address === "object" && address ? address.port : 0;

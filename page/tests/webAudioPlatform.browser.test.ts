@@ -106,7 +106,7 @@ const call = (name: string, ...args: unknown[]): Promise<Summary> =>
     ([fn, rest]) =>
       (
         window as unknown as { engine: Record<string, (...a: unknown[]) => Promise<Summary>> }
-      ).engine[fn as string](...(rest as unknown[])),
+      ).engine[fn](...rest),
     [name, args] as const,
   );
 

@@ -6,12 +6,7 @@
  * Keys that belong to one control (the fader's arrows, a tempo field's Enter and Escape, a
  * pad's Enter) stay with that control: they act on it where it has the focus, not on the page.
  */
-import {
-  ACTIONS,
-    type ActionRunner,
-  type KeyBinding,
-  type PlainActionName,
-} from "./actions.ts";
+import { ACTIONS, type ActionRunner, type KeyBinding, type PlainActionName } from "./actions.ts";
 
 /**
  * Inputs, text areas, selects and content-editable elements take keys themselves. Read by tag

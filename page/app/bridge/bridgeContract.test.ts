@@ -14,7 +14,8 @@ const nativeBridgeDir = join(import.meta.dirname, "../../../native/bridge");
 
 /** Routes this page never sends, with the reason each is kept. */
 const KEPT_FOR_OTHER_PAGES: Readonly<Record<string, string>> = {
-  uiState: "the page's session record, stored with the plugin state (the page does not send it yet)",
+  uiState:
+    "the page's session record, stored with the plugin state (the page does not send it yet)",
   sourceAudio: "the shared desktop page's loop upload in one record",
   sourceAudioBegin: "the shared desktop page's chunked loop upload",
   sourceAudioChunk: "the shared desktop page's chunked loop upload",

@@ -52,7 +52,7 @@ export function CaptureBanner() {
     const onResize = () => redraw(capturePeaks.peek());
     window.addEventListener("resize", onResize);
     return () => window.removeEventListener("resize", onResize);
-  }, []);
+  }, [capturePeaks]);
 
   return (
     <div class="fp-well capture-banner" role="img" aria-label="Level of the take so far">

@@ -57,7 +57,7 @@ function harness(
   const deps: CaptureTakeDeps = {
     fetchBytes: vi.fn(async (url: string) => {
       if (take instanceof Error) throw take;
-      return new TextEncoder().encode(url).buffer as ArrayBuffer;
+      return new TextEncoder().encode(url).buffer;
     }),
     decode: vi.fn(async () => take as AudioData),
     estimateTempo: vi.fn(() => null),

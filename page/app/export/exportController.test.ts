@@ -8,7 +8,7 @@ import type { ExportFile } from "../../engine/export/exportFile.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { readWav } from "../../engine/intake/wavReader.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { until, useControllerHarness } from "../testing/controllerHarness.ts";
+import { until, controllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 const source: LoopSource = {
@@ -18,7 +18,7 @@ const source: LoopSource = {
   bpm: 100,
 };
 
-const h = useControllerHarness();
+const h = controllerHarness();
 let heard: (ExportFile | null)[];
 
 beforeEach(() => {

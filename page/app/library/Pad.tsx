@@ -36,7 +36,9 @@ export interface PadProps {
 const CANVAS_WIDTH = 256;
 const CANVAS_HEIGHT = 72;
 
-function pictureOf(props: PadProps): PadPicture {
+function pictureOf(
+  props: Pick<PadProps, "entry" | "built" | "describedWave" | "format" | "selected">,
+): PadPicture {
   const { entry, built, describedWave, format, selected } = props;
   if (entry.kind === "described")
     return describedWave
@@ -50,7 +52,7 @@ export const STAR_ON_TITLE = "Remove from My Fills";
 export const STAR_OFF_TITLE = "Save to My Fills";
 
 export const Pad = memo(function Pad(props: PadProps) {
-  const { entry, built, selected, audition, starred } = props;
+  const { entry, built, describedWave, format, selected, audition, starred } = props;
   const controller = useController();
   const actions = useActions();
   const style = entry.kind === "described" ? entry.fill.style : entry.fill;
@@ -58,8 +60,8 @@ export const Pad = memo(function Pad(props: PadProps) {
   const described = entry.kind === "described";
   const disabled = !described && !built && !selected;
   const picture = useMemo(
-    () => pictureOf(props),
-    [entry, built, props.describedWave, props.format, selected],
+    () => pictureOf({ entry, built, describedWave, format, selected }),
+    [entry, built, describedWave, format, selected],
   );
   const canvas = useRef<HTMLCanvasElement>(null);
   useLayoutEffect(() => {

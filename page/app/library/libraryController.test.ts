@@ -6,7 +6,7 @@
 import { describe, expect, test } from "vitest";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { until, useControllerHarness } from "../testing/controllerHarness.ts";
+import { until, controllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 const source: LoopSource = {
@@ -16,7 +16,7 @@ const source: LoopSource = {
   bpm: 100,
 };
 
-const h = useControllerHarness();
+const h = controllerHarness();
 
 describe("described fills", () => {
   test("built here, added to the session, selected, rendered alone; its picture is kept", async () => {

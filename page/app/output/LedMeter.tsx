@@ -4,7 +4,8 @@
  * loop's levels are drawn onto the canvases, and only when what a row shows has changed; the
  * clip lamps change their state attribute only when they switch.
  */
-import { useEffect, useRef } from "preact/hooks";
+import { createRef } from "preact";
+import { useEffect, useState } from "preact/hooks";
 import { ledFraction } from "./meterBallistics.ts";
 import type { MeterLoop } from "./meterLoop.ts";
 import { drawLedRow, holdSegment } from "./drawLedRow.ts";
@@ -27,8 +28,9 @@ const SCALE: readonly [string, number][] = [
 ];
 
 export function LedMeter({ loop }: { loop: MeterLoop }) {
-  const bars = [useRef<HTMLCanvasElement>(null), useRef<HTMLCanvasElement>(null)];
-  const clips = [useRef<HTMLSpanElement>(null), useRef<HTMLSpanElement>(null)];
+  // Made once: the drawing effect below keeps them for the screen's life.
+  const [bars] = useState(() => [createRef<HTMLCanvasElement>(), createRef<HTMLCanvasElement>()]);
+  const [clips] = useState(() => [createRef<HTMLSpanElement>(), createRef<HTMLSpanElement>()]);
 
   useEffect(() => {
     const shown: string[] = ["", ""];
@@ -97,7 +99,7 @@ export function LedMeter({ loop }: { loop: MeterLoop }) {
       stop();
       window.removeEventListener("resize", resize);
     };
-  }, [loop]);
+  }, [loop, bars, clips]);
 
   const row = (c: 0 | 1) => (
     <div class="led-meter__row">

@@ -9,7 +9,7 @@
  * effects, so the automation can move the fader every frame without rendering anything.
  */
 import { useSignalEffect } from "@preact/signals";
-import { useEffect, useRef } from "preact/hooks";
+import { useCallback, useEffect, useRef } from "preact/hooks";
 import { ariaDb, dbToFader, faderToDb, formatDb } from "./levelScale.ts";
 import type { OutputLevel } from "./outputLevel.ts";
 import "./OutputFader.css";
@@ -50,14 +50,14 @@ export function OutputFader({ level }: { level: OutputLevel }) {
     cap.current?.setAttribute("data-writing", String(level.writing.value));
   });
 
-  const endDrag = () => {
+  const endDrag = useCallback(() => {
     if (!drag.current) return;
     drag.current = null;
     document.documentElement.classList.remove(DRAGGING_CLASS);
     level.release();
-  };
+  }, [level]);
   // Leaving the screen mid-drag lets go of the fader and the window cursor.
-  useEffect(() => endDrag, []);
+  useEffect(() => endDrag, [endDrag]);
 
   const onPointerDown = (event: PointerEvent) => {
     if (event.button !== 0) return;

@@ -149,7 +149,7 @@ describe("the meter loop", () => {
     level.grab();
     frames(5);
     expect(level.writing.value).toBe(false);
-    expect(level.lane.value!.every((value) => value === 0.64)).toBe(true);
+    expect(level.lane.value.every((value) => value === 0.64)).toBe(true);
   });
 
   test("recording while the phrase plays writes every slot passed", () => {

@@ -69,7 +69,7 @@ describe("recording frames", () => {
     // Held: the gain is the fader's, and the frames record the grabbed value.
     expect(level.frame(0.5, true)).toBeCloseTo(faderToGain(0.3), 12);
     expect(level.playback.value).toBeNull();
-    expect(level.lane.value![64]).toBe(0.3);
+    expect(level.lane.value[64]).toBe(0.3);
   });
 
   test("a lane recorded from nothing is filled with the value shown at the grab", () => {

@@ -78,10 +78,7 @@ export function MainScreen(props: MainScreenProps) {
             <FillGrid />
           </div>
           <div class="main-screen__divider" />
-          <ExportColumn
-           
-            output={<OutputSection />}
-          />
+          <ExportColumn output={<OutputSection />} />
         </section>
         {chrome.overlay ? <div class="main-screen__overlay">{chrome.overlay}</div> : null}
       </div>

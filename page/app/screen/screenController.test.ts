@@ -8,7 +8,7 @@ import { makeSilence } from "../../engine/core/audioData.ts";
 import { writeWav } from "../../engine/export/wavWriter.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
-import { until, useControllerHarness } from "../testing/controllerHarness.ts";
+import { until, controllerHarness } from "../testing/controllerHarness.ts";
 
 const RATE = 16000;
 
@@ -21,7 +21,7 @@ function starter(bpm: number, bars: number, id = -1): LoopSource {
   };
 }
 
-const h = useControllerHarness();
+const h = controllerHarness();
 
 describe("loading", () => {
   test("a source's own tempo is kept; its bars are counted; the whole library is built", async () => {

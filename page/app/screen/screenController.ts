@@ -9,7 +9,6 @@ import { chooseAudioFile } from "../../engine/intake/acceptFiles.ts";
 import { LoopLoader, type LoadOutcome } from "../../engine/intake/loopLoader.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { makeResolveDroppedFiles } from "../../engine/intake/resolveDroppedFiles.ts";
-import type { DropBridge } from "../../engine/intake/resolveDroppedFiles.ts";
 import { loopTempoAtLoad } from "../../engine/analysis/loopTempo.ts";
 import {
   foldHostTempo,
@@ -50,9 +49,7 @@ export const PREVIEW_STARTED_EVENT = "tamberlo-preview-started";
 export const PREVIEW_ENDED_EVENT = "tamberlo-preview-ended";
 
 /** Files dropped on the page are read through the native side where it can; one per page. */
-const resolveDroppedFiles = makeResolveDroppedFiles(
-  () => juceBackend() as unknown as DropBridge | null,
-);
+const resolveDroppedFiles = makeResolveDroppedFiles(() => juceBackend());
 
 export class ScreenController {
   /** The page store this screen works in. */

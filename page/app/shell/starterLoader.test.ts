@@ -92,7 +92,7 @@ test.each([
   await first;
   const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
   const second = h.loader.load(1);
-  await fail(h);
+  await Promise.resolve(fail(h));
   await second;
   warn.mockRestore();
   expect(h.statuses.at(-1)).toBe(STARTER_FAILED);

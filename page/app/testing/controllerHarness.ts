@@ -17,7 +17,7 @@ export interface ControllerHarness {
 }
 
 /** Installs the harness for the tests of the calling file; read its fields inside a test. */
-export function useControllerHarness(): ControllerHarness {
+export function controllerHarness(): ControllerHarness {
   let controller: ScreenController | null = null;
   let items = new Map<string, string>();
   beforeEach(() => {

@@ -38,9 +38,7 @@ export function BarPicker() {
             class="bar-picker__menu"
             aria-label="Which bar"
             value={String(bar)}
-            onChange={(event) =>
-              controller.setBar(Number((event.currentTarget as HTMLSelectElement).value))
-            }
+            onChange={(event) => controller.setBar(Number(event.currentTarget.value))}
           >
             {Array.from({ length: bars }, (_, index) => (
               <option key={index} value={String(index)}>
