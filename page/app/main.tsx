@@ -1,10 +1,10 @@
 /**
  * The page's entry. Start-up order: the host file's inline script has defined `korvexDesktop`;
- * the page (its store, the screen's controller, the actions, the shell's controller) is made;
- * the theme is set from storage and the query (read once, with `tour`); the keyboard relay and
- * the zoom are installed; then the shell renders inside the crash boundary, and once mounted
- * binds the action keys, registers its native listeners, sends "ready" and loads the first
- * starter loop.
+ * the start-up settings are read from storage and the query (once, with `tour`); the page (its
+ * store, the screen's controller, the actions, the shell's controller) is made and its theme set
+ * from them; the keyboard relay and the zoom are installed; then the shell renders inside the
+ * crash boundary, and once mounted binds the action keys, registers its native listeners, sends
+ * "ready" and loads the first starter loop.
  */
 import { render } from "preact";
 import "../assets/fonts/fonts.css";
@@ -18,8 +18,8 @@ import { readStartupSettings } from "./shell/startup.ts";
 import { showTheme } from "./shell/themes.ts";
 import { installUiScaler } from "./shell/uiScaler.ts";
 
-const page = createPage();
 const settings = readStartupSettings(window.location.search);
+const page = createPage();
 page.store.shell.themeKey.value = settings.theme;
 showTheme(settings.theme);
 page.store.shell.tourOpen.value = settings.tourOpen;
