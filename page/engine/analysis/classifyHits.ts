@@ -49,6 +49,11 @@ export interface MeasuredHit {
   origin: HitOrigin;
   /** Spectral profile for the kit model (`kitModel.ts`), when measured from audio. */
   profile?: Float64Array;
+  /**
+   * Found by the quiet high-band pass: left out of the loop's band references and hat median, and
+   * kept only as a hat when the hat explains it better than the snare.
+   */
+  quiet?: boolean;
 }
 
 /** MIDI velocity from a 0..1 level: clamp(round(127 × x^0.6), 1, 127). */
@@ -125,9 +130,10 @@ function percentile(values: number[], share: number): number {
  */
 export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   const S = DETECTION_SETTINGS;
+  const loud = measured.filter((h) => !h.quiet);
   const reference = (band: "sub" | "body" | "crack" | "air") =>
     percentile(
-      measured.map((h) => h.bands[band]),
+      loud.map((h) => h.bands[band]),
       0.95,
     );
   const refs = {
@@ -138,7 +144,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   };
   const loudestRef = Math.max(refs.sub, refs.body, refs.crack, refs.air, 1e-9);
 
-  const hatAirs = measured.filter((h) => h.origin === "hat").map((h) => h.bands.air);
+  const hatAirs = loud.filter((h) => h.origin === "hat").map((h) => h.bands.air);
   const manyHats = hatAirs.length >= 2;
   const hatMedian = manyHats ? percentile(hatAirs, 0.5) : 0;
   if (manyHats && hatMedian > 0) refs.air = Math.min(refs.air, 1.4 * hatMedian);
@@ -184,11 +190,19 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
 
     let band = primary;
     let voices = list;
-    if (m.origin === "kick" || m.origin === "hat") {
+    if (m.quiet) {
+      // A kick's low tail may outweigh a quiet hat in its spectrum, but it makes no rise in the
+      // hat band: the hat has only to outweigh the snare.
+      const l = model?.absolute[index];
+      const hatOverSnare = l ? l[2] >= l[1] : r.air >= r.body && r.air >= r.crack;
+      if (!hatOverSnare) continue;
+      band = "high";
+      voices = ["high"];
+    } else if (m.origin === "kick" || m.origin === "hat") {
       band = m.origin === "kick" ? "low" : "high";
       voices = list.includes(band) ? [band] : [];
     }
-    if (model) ({ band, voices } = modelEdits(band, voices, model, index));
+    if (model && !m.quiet) ({ band, voices } = modelEdits(band, voices, model, index));
     if (m.origin === "snare") {
       // The soft-stroke pass looks for snare strokes: keep those the snare explains best.
       const l = model?.absolute[index];

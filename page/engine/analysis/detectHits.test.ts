@@ -122,6 +122,42 @@ describe("detectHits", () => {
     }
   });
 
+  // Closed hats 24 dB under the loud hats, on the sixteenths between them (those a sixteenth after
+  // a snare are under its ringing wires); a bar with a crash left to ring gains no hits from the
+  // wash.
+  const QUIET_HATS = [0.125, 0.375, 0.875, 1.125, 1.375, 1.875];
+  const loudBar = [
+    ["low", 0, 1],
+    ["low", 1, 1],
+    ["mid", 0.5, 1],
+    ["mid", 1.5, 1],
+    ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 1] as const),
+  ] as const;
+  test("closed hats 24 dB under the loudest hats are found as hats", () => {
+    const quiet = QUIET_HATS.map((t) => ["high", t, 0.063] as const);
+    const hits = analyseBar(strokes(2, [...loudBar, ...quiet]), 120).onsets;
+    for (const t of QUIET_HATS) {
+      const hat = hits.find((h) => Math.abs(h.time - t) < 0.02);
+      expect(hat?.voices, `quiet hat at ${t} s`).toEqual(["high"]);
+    }
+  });
+
+  test("a crash ringing under a bar adds no hits between the strokes", () => {
+    const bar = strokes(2, [...loudBar]);
+    const x = bar.getChannelData(0);
+    const random = seededRandom(9);
+    let previous = 0;
+    for (let i = 0; i < x.length; i++) {
+      const noise = random() * 2 - 1;
+      x[i] += 0.3 * Math.exp(-i / RATE / 1.2) * (noise - previous);
+      previous = noise;
+    }
+    const hits = analyseBar(bar, 120).onsets;
+    const written = loudBar.map(([, t]) => t);
+    const extra = hits.filter((h) => !written.some((t) => Math.abs(h.time - t) < 0.03));
+    expect(extra.map((h) => h.time)).toEqual([]);
+  });
+
   test.each([0.018, 0.011])(
     "a flam's grace note %s s ahead of a louder stroke is a hit of its own",
     (aheadSec) => {

@@ -130,18 +130,23 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
   const kickHalf = Math.max(2, Math.round((2 * rateHz) / 48000));
   bandPass(smoothCentred(bandEnvelope(x, lowPass(120, rateHz), frames).rms, kickHalf), "kick");
   const hat6k = bandEnvelope(x, highPass(6000, rateHz), frames);
+  let hatEnv = hat6k.rms;
   const hatHits = bandPass(hat6k.rms, "hat");
   // Dark hats: little above 6 kHz but plenty above 3.5 kHz, and the 6 kHz pass found too few.
+  let dark = false;
   if (hatHits < 2) {
     const hat3k5 = bandEnvelope(x, highPass(3500, rateHz), frames);
     if (hat6k.decimatedRms < 0.55 * hat3k5.decimatedRms && bandPass(hat3k5.rms, "hat") > 0) {
-      for (const hit of found) hit.bands.air = hit.bands.airLo;
+      dark = true;
+      hatEnv = hat3k5.rms;
     }
   }
 
-  const knownFrames = found.map(frameOf);
-  for (const f of softStrokeFrames(wide.mid, knownFrames, gap, rateHz))
+  for (const f of softStrokeFrames(wide.mid, found.map(frameOf), gap, rateHz))
     found.push(measure(f, "snare"));
+  for (const f of softStrokeFrames(hatEnv, found.map(frameOf), gap, rateHz, HAT_SOFT))
+    found.push({ ...measure(f, "hat"), quiet: true });
+  if (dark) for (const hit of found) hit.bands.air = hit.bands.airLo;
 
   found.sort((a, b) => a.time - b.time);
   return { onsets: classifyHits(found), flux, fluxHopSec: HOP / rateHz };
@@ -194,43 +199,60 @@ export function pickWideFrames(
   return accepted;
 }
 
-/** The soft-stroke pass: how far below the bar's loudest mid frame a stroke may be, and its rise. */
-const SOFT_FLOOR_DB = -36;
-const SOFT_RISE_DB = 7;
+/**
+ * A soft-stroke pass: how far below the loudest frame of its envelope a stroke may be, the rise
+ * it needs over three frames, and whether a stroke just before a louder one may be its grace note.
+ */
+export interface SoftStrokeLevels {
+  floorDb: number;
+  riseDb: number;
+  graces: boolean;
+}
+/** Ghost notes, grace notes and roll strokes on the mid envelope. */
+const SNARE_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 7, graces: true };
+/**
+ * Quiet closed hats and shakers on the hat band: strokes down to 36 dB under the bar's loudest
+ * high-band frame. A ringing cymbal or open hat only decays, so it never rises 5 dB in three frames.
+ */
+const HAT_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 5, graces: false };
 /** A soft stroke this close to a louder later hit is a grace note before it. */
 const GRACE_MIN_SEC = 0.009;
 const GRACE_LEVEL = 0.5;
 
 /**
- * Frames of soft strokes (ghost notes, grace notes, quiet roll strokes) that the wide curve
- * masks or leaves under its threshold: steep rises of the mid envelope in decibels, so a stroke
- * 25 dB below the accents counts as much as an accent after silence. A stroke within
- * `SAME_HIT_SEC` of a known hit is that hit, unless the earlier of the two is under half the
- * later's level and at least `GRACE_MIN_SEC` before it (a flam's grace note).
+ * Frames of soft strokes (ghost notes, grace notes, quiet roll strokes on the mid envelope; quiet
+ * hats and shakers on the hat band) that the other passes mask or leave under their thresholds
+ * (method: relative-difference onset function on a log envelope, after Klapuri, "Sound onset
+ * detection by applying psychoacoustic knowledge", ICASSP 1999): steep rises of the envelope in
+ * decibels, so a stroke 25 dB below the accents counts as much as an accent after silence. A
+ * stroke within `SAME_HIT_SEC` of a known hit is that hit, unless graces are looked for and the
+ * earlier of the two is under half the later's level and at least `GRACE_MIN_SEC` before it (a
+ * flam's grace note).
  */
 export function softStrokeFrames(
   e: Float64Array,
   knownFrames: readonly number[],
   gap: number,
   rateHz: number,
+  { floorDb, riseDb, graces }: SoftStrokeLevels = SNARE_SOFT,
 ): number[] {
   const frames = e.length;
   let peak = 0;
   for (let f = 0; f < frames; f++) peak = Math.max(peak, e[f]);
   if (peak <= 0) return [];
-  const floor = peak * 10 ** (SOFT_FLOOR_DB / 20);
+  const floor = peak * 10 ** (floorDb / 20);
   const db = (f: number) =>
     20 * Math.log10(Math.max(e[Math.min(frames - 1, Math.max(0, f))], floor / 4));
   const level = (f: number) =>
     Math.max(e[f], e[Math.min(frames - 1, f + 1)], e[Math.min(frames - 1, f + 2)]);
   const sameHit = Math.round((SAME_HIT_SEC * rateHz) / HOP);
-  const graceMin = Math.max(1, Math.round((GRACE_MIN_SEC * rateHz) / HOP));
+  const graceMin = graces ? Math.max(1, Math.round((GRACE_MIN_SEC * rateHz) / HOP)) : sameHit;
   const accepted: number[] = [];
   let last = -gap;
   for (let f = 1; f < frames - 2; f++) {
     const step = db(f) - db(f - 1);
     if (step < db(f - 1) - db(f - 2) || step < db(f + 1) - db(f)) continue;
-    if (db(f + 1) - db(f - 2) < SOFT_RISE_DB || level(f) < floor || f - last < gap) continue;
+    if (db(f + 1) - db(f - 2) < riseDb || level(f) < floor || f - last < gap) continue;
     const clash = knownFrames.some((k) => {
       const d = Math.abs(k - f);
       if (d >= sameHit) return false;
