@@ -159,7 +159,7 @@ function well(page: Page, caption: "Rate" | "Depth" | "Map") {
 }
 
 function saveKey(page: Page) {
-  return page.locator(".export-column__save");
+  return page.getByRole("button", { name: /^Saved?$/ });
 }
 
 function storedSettings(page: Page): Promise<unknown> {

@@ -165,7 +165,9 @@ describe("the release list", () => {
     await overlay(page).waitFor();
     await korvexKey(page).click();
     await overlay(page).waitFor({ state: "detached" });
-    await page.locator(".loop-display__menu").selectOption({ label: "Browse the Korvex library…" });
+    await page
+      .getByRole("combobox", { name: "Choose a loop" })
+      .selectOption({ label: "Browse the Korvex library…" });
     await overlay(page).waitFor();
     await page.getByRole("button", { name: "Tamberlo home — back to the fills" }).click();
     await overlay(page).waitFor({ state: "detached" });

@@ -5,7 +5,7 @@
  * give, including none at all. Screenshots of the library pages go to build/test-output/.
  */
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import type { Browser, Locator, Page } from "playwright-core";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { installFakeBackend } from "./fakeBackend.ts";
@@ -43,6 +43,11 @@ beforeEach(() => {
   stub.delayMs = 0;
   stub.requests.splice(0);
 });
+
+/** A pad's star, on or off. */
+function starOf(pad: Locator) {
+  return pad.getByRole("button", { name: /^(Save to My Fills|Remove from My Fills)$/ });
+}
 
 /** Opens the page with the bridge and the stub service; waits until the library is built. */
 async function open(options: { bridge?: boolean } = {}) {
@@ -82,11 +87,11 @@ function pad(page: Page, label: string) {
 }
 
 function describeField(page: Page) {
-  return page.locator("#fp-describe");
+  return page.getByRole("textbox", { name: "Describe" });
 }
 
 function buildKey(page: Page) {
-  return page.locator(".describe-form__build");
+  return page.getByRole("button", { name: /^(Build|Building…)$/ });
 }
 
 /** Types a description and presses Enter. */
@@ -284,7 +289,7 @@ describe("pads", () => {
   test("stars: built-in fills keep their order across a reload; My Fills counts and shows them", async () => {
     const { page } = await open();
     await page.evaluate(() => localStorage.clear());
-    const star = (label: string) => pad(page, label).locator(".fp-star");
+    const star = (label: string) => starOf(pad(page, label));
     expect(await star("Flam Crescendo").getAttribute("title")).toBe("Save to My Fills");
     await star("Flam Crescendo").click();
     await star("Linear Run").click();
@@ -452,7 +457,7 @@ describe("describe a fill", () => {
       .poll(async () => (await sentOfType(page, "exportState")).at(-1)?.filename)
       .toBe(`Tamberlo Break  funk break - ${label.replace(/[^A-Za-z0-9_\- ]/g, "").trim()}.wav`);
     // Starred: saved under its id with its spec exactly as made.
-    await described.locator(".fp-star").click();
+    await starOf(described).click();
     const saved = (await stored(page, "korvex.tamberlo.myfills")) as {
       id: string;
       spec: { label: string };
@@ -479,7 +484,7 @@ describe("describe a fill", () => {
 
     // Unstarring the selected saved fill (not in this session's list) leaves no phrase, and the
     // labels fall back to the first built-in fill.
-    await kept.locator(".fp-star").click();
+    await starOf(kept).click();
     expect(await stored(page, "korvex.tamberlo.myfills")).toEqual([]);
     await expect.poll(() => playKey(page).isEnabled()).toBe(false);
     await page.getByText("Nothing saved yet").waitFor();
@@ -493,9 +498,9 @@ describe("describe a fill", () => {
     await describeFill(page, "four on the floor tom cascade");
     const described = pad(page, STUB_SPEC.label);
     await described.waitFor();
-    await described.locator(".fp-star").click();
+    await starOf(described).click();
     await pageRow(page, "My Fills").click();
-    await pad(page, STUB_SPEC.label).locator(".fp-star").click();
+    await starOf(pad(page, STUB_SPEC.label)).click();
     expect(await stored(page, "korvex.tamberlo.myfills")).toEqual([]);
     await page.getByText("Nothing saved yet").waitFor();
     await pageRow(page, "Drummer").click();

@@ -171,11 +171,11 @@ describe("start and transport", () => {
     await startPlaying(page);
     const title = await loopTitle(page);
     await clearSent(page);
-    await page.locator('select[title="Choose a loop"]').selectOption({ index: 1 });
+    await page.getByRole("combobox", { name: "Choose a loop" }).selectOption({ index: 1 });
     await page.waitForTimeout(1500);
     expect(await sentTypes(page)).toEqual([]);
     expect(await loopTitle(page)).toBe(title);
-    expect(await page.locator('select[title="Choose a loop"]').inputValue()).toBe("");
+    expect(await page.getByRole("combobox", { name: "Choose a loop" }).inputValue()).toBe("");
     await page.getByRole("button", { name: "Stop" }).waitFor();
     await page.close();
   });

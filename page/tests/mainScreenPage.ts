@@ -40,9 +40,12 @@ export async function openScreen(browser: Browser, url: string, options: OpenOpt
   return { page, errors };
 }
 
+/** The round play key's accessible names: idle, running, armed. */
+const PLAY_KEY_NAME = /^(Play the phrase|Stop|Cancel — waiting for the bar)$/;
+
 /** The round play key, whatever its state. */
 export function playKey(page: Page) {
-  return page.locator(".fp-play");
+  return page.getByRole("button", { name: PLAY_KEY_NAME });
 }
 
 export function statusText(page: Page): Promise<string> {

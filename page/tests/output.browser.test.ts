@@ -17,7 +17,7 @@ import {
   RECORDING_TEXT,
 } from "../app/automation/laneTexts.ts";
 import { installFakeBackend } from "./fakeBackend.ts";
-import { clearSent, openScreen, sentOfType, statusText } from "./mainScreenPage.ts";
+import { clearSent, openScreen, playKey, sentOfType, statusText } from "./mainScreenPage.ts";
 import { servePageToBrowser } from "./browserPrelude.ts";
 
 const outputDir = resolve(import.meta.dirname, "../../build/test-output");
@@ -420,7 +420,7 @@ describe("the page's own audio", () => {
     });
     await page.goto(`${baseUrl}plugin.html?tour=0`);
     page.setDefaultTimeout(15_000);
-    await expect.poll(() => page.locator(".fp-play").isEnabled(), { timeout: 30_000 }).toBe(true);
+    await expect.poll(() => playKey(page).isEnabled(), { timeout: 30_000 }).toBe(true);
     await slider(page).focus();
     for (let i = 0; i < 12; i++) await page.keyboard.press("ArrowDown"); // −6 dB
     await expect.poll(() => valueText(page)).toBe("−6.0 dB");

@@ -14,6 +14,6 @@ test("the built page opens in Chromium and renders without script errors", async
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(baseUrl + "plugin.html");
-  await expect(page.locator("h1").textContent()).resolves.toBe("Tamberlo");
+  await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("Tamberlo");
   expect(errors).toEqual([]);
 });
