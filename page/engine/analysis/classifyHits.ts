@@ -51,7 +51,7 @@ export interface MeasuredHit {
   profile?: Float64Array;
   /**
    * Found by the quiet high-band pass: left out of the loop's band references and hat median, and
-   * kept only as a hat when the hat explains it better than the snare.
+   * kept as a hat.
    */
   quiet?: boolean;
 }
@@ -191,11 +191,8 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     let band = primary;
     let voices = list;
     if (m.quiet) {
-      // A kick's low tail may outweigh a quiet hat in its spectrum, but it makes no rise in the
-      // hat band: the hat has only to outweigh the snare.
-      const l = model?.absolute[index];
-      const hatOverSnare = l ? l[2] >= l[1] : r.air >= r.body && r.air >= r.crack;
-      if (!hatOverSnare) continue;
+      // Found as a steep rise of the hat band alone (a kick or snare there is a known hit already),
+      // so it is a hat even where a ringing snare or a kick's tail fills the rest of its spectrum.
       band = "high";
       voices = ["high"];
     } else if (m.origin === "kick" || m.origin === "hat") {
