@@ -27,6 +27,10 @@
 #                                 (build/test-output/daw by default)
 #              TAMBERLO_DAW_GDB=1 runs Ardour under gdb, which prints a backtrace of every X
 #                                 error reported to Xlib's handlers and of the process's exit
+#              TAMBERLO_DAW_BUNDLES=<folder> takes the bundles from <folder>/LV2 and <folder>/VST3
+#                                 (a snapshot made earlier) instead of the build
+#              TAMBERLO_DAW_XTRACE=1 runs each drag source under xtrace (its X protocol, with the
+#                                 XDND messages it sends and gets, in <format>-drop-xtrace-<n>.txt)
 #              TAMBERLO_DAW_KEEP=1 keeps the run's home folder (its path is printed)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -47,7 +51,7 @@ bundles="$BUILD_DIR/native/Tamberlo_artefacts/Release"
 fonts="$BUILD_DIR/resources/fonts"
 
 install_debian_packages ardour openbox wmctrl jackd2 xvfb xdotool x11-utils imagemagick gcc libc6-dev \
-  pkg-config libgtk-3-dev python3 gdb
+  pkg-config libgtk-3-dev python3 gdb xtrace
 
 started=$SECONDS
 work=$(mktemp -d)
@@ -60,6 +64,7 @@ source_pid=
 server=
 home=
 results=()
+drags=0
 cleanup() {
   stop_process "$source_pid"
   stop_process "$rec_pid"
@@ -102,8 +107,12 @@ result() {
 
 #==============================================================================
 # Built once: the bundles' snapshot, the JACK shim, the drag source.
-echo "ardour.sh: waiting for the build lock to copy the bundles"
-flock /tmp/tamberlo-build.lock cp -r "$bundles/LV2" "$bundles/VST3" "$work/"
+if [ -n "${TAMBERLO_DAW_BUNDLES:-}" ]; then
+  cp -r "$TAMBERLO_DAW_BUNDLES/LV2" "$TAMBERLO_DAW_BUNDLES/VST3" "$work/"
+else
+  echo "ardour.sh: waiting for the build lock to copy the bundles"
+  flock /tmp/tamberlo-build.lock cp -r "$bundles/LV2" "$bundles/VST3" "$work/"
+fi
 [ -f "$work/LV2/Tamberlo.lv2/manifest.ttl" ] && [ -d "$work/VST3/Tamberlo.vst3" ] || fail "no built bundles in $bundles"
 [ -d "$fonts" ] || fail "no product fonts in $fonts"
 
@@ -216,6 +225,7 @@ bt 25
 continue
 end
 run
+bt 40
 GDB
     gdb=(gdb -q -batch -x "$home/gdb.cmd" --args)
   fi
@@ -299,16 +309,22 @@ CONF
 
 # Where the processor box's entry of the plugin and the track's lane in the editor are, from the
 # main window's origin (Ardour 7.3's layout at the window's size set above).
-entry_x=330 entry_y=187
-lane_x=500 lane_y=345
+entry_x=364 entry_y=197
+lane_x=400 lane_y=350
+# The "Edit" and "Mix" buttons, which show the editor and the mixer.
+edit_x=1458 edit_y=42
+mix_x=1458 mix_y=70
 
 # The plugin's window from the processor box of the track's strip in Ardour's mixer (a
 # double-click on the plugin's entry). Sets plugin (its window), px, py (the page's origin).
 open_plugin_window() {
-  xdotool windowactivate --sync "$main" key alt+m
+  xdotool windowactivate --sync "$main" mousemove "$((mx + mix_x))" "$((my + mix_y))" click 1
   sleep 1.5
   xdotool mousemove "$((mx + entry_x))" "$((my + entry_y))" click --repeat 2 --delay 80 1
   plugin=$(window_by_name 'Tamberlo \(by Sablewick\)' 30) || return 1
+  # Left of Ardour's window, clear of the editor's track.
+  xdotool windowmove --sync "$plugin" 0 0
+  sleep 0.5
   wait_page 60 || return 1
 }
 
@@ -334,7 +350,7 @@ step_strip() {
     result FAIL "$format" strip "the strip holds no export (last: ${export_line:-none})"
     return
   fi
-  xdotool windowactivate --sync "$main" key alt+e
+  xdotool windowactivate --sync "$main" mousemove "$((mx + edit_x))" "$((my + edit_y))" click 1
   sleep 1.5
   drag_pointer "$((px + 18))" "$((py + 776 + 17))" "$((mx + lane_x))" "$((my + lane_y))"
   sleep 4 # the import
@@ -350,7 +366,11 @@ step_strip() {
 
 # drag_file_onto <x> <y>: the WAV dragged from another program's window onto that point.
 drag_file_onto() {
-  "$work/dragSource" "$work/dropped loop 105bpm.wav" 100 1150 >"$home/source.log" 2>&1 &
+  local trace=()
+  # The drag source's X requests and events (its XDND messages and the answers), when asked for.
+  [ -n "${TAMBERLO_DAW_XTRACE:-}" ] &&
+    trace=(xtrace -n -s -D ":$((${DISPLAY#:} + 50))" -o "$out/$format-drop-xtrace-$((++drags)).txt" --)
+  "${trace[@]}" "$work/dragSource" "$work/dropped loop 105bpm.wav" 100 1150 >"$home/source.log" 2>&1 &
   source_pid=$!
   local i
   for ((i = 0; i < 50; i++)); do grep -q ready "$home/source.log" && break; sleep 0.1; done
@@ -397,7 +417,7 @@ step_bar() {
   local format=$1 length=14 arms plays i line phrase offset figure
   arms=$(count_of previewArm)
   plays=$(count_of previewPlay)
-  jack_rec -f "$home/bar.wav" -d "$length" "ardour:Master/audio_out 1" "ardour:Master/audio_out 2" \
+  jack_rec -f "$home/bar.wav" -d "$length" -b 24 "ardour:Master/audio_out 1" "ardour:Master/audio_out 2" \
     "ardour:Click/audio_out 1" >"$home/rec.log" 2>&1 &
   rec_pid=$!
   for ((i = 0; i < 100; i++)); do
