@@ -119,13 +119,7 @@ void SablewickEditor::handleFromPage (const juce::var& record)
         { "apiPost", [] (SablewickEditor& e, const juce::var& r)
           { e.apiPost (stringField (r, "reqId"), stringField (r, "path"), stringField (r, "json", "{}")); } },
         { "hostKey", [] (SablewickEditor&, const juce::var&) {} },
-        { "openExternal",
-          [] (SablewickEditor& e, const juce::var& r)
-          {
-              const auto url = stringField (r, "url");
-              if (url.startsWith ("https://") && e.desktop.openInBrowser)
-                  e.desktop.openInBrowser (juce::URL (url));
-          } },
+        { "openExternal", [] (SablewickEditor& e, const juce::var& r) { e.openExternal (stringField (r, "url")); } },
         { "previewBuffer",
           [] (SablewickEditor& e, const juce::var& r)
           {
@@ -267,13 +261,16 @@ void SablewickEditor::stretchAudio (const juce::var& record)
     }
     const tamberlo::StretchJob job{ reqId, std::make_shared<const juce::AudioBuffer<float>> (std::move (wav.buffer)),
                                     wav.sampleRate, ratio };
-    answerLater ("zkStretchResult", [job] { return job.run(); });
+    answerLater (
+        "zkStretchResult", [job] (const std::atomic<bool>&) { return job.run(); }, tamberlo::StretchJob::busy (reqId));
 }
 
 void SablewickEditor::readSample (const juce::var& record)
 {
     const tamberlo::SampleReadJob job{ stringField (record, "id"), stringField (record, "path") };
-    answerLater ("zkSampleData", [job] { return job.run(); });
+    answerLater (
+        "zkSampleData", [job] (const std::atomic<bool>& cancelled) { return job.run (&cancelled); },
+        tamberlo::SampleReadJob::busy (job.id));
 }
 
 void SablewickEditor::apiPost (const juce::String& reqId, const juce::String& path, const juce::String& json)
@@ -282,7 +279,17 @@ void SablewickEditor::apiPost (const juce::String& reqId, const juce::String& pa
     if (! url.has_value())
         return;
     const tamberlo::ApiPostJob job{ reqId, *url, json };
-    answerLater ("zkApiResult", [job] { return job.run(); });
+    answerLater (
+        "zkApiResult", [job] (const std::atomic<bool>& cancelled) { return job.run (&cancelled); },
+        tamberlo::ApiPostJob::noResponse (reqId));
+}
+
+void SablewickEditor::openExternal (const juce::String& url)
+{
+    // Checked here as well as in the launcher, so no replacement of the browser service ever
+    // sees an address that could reach a shell.
+    if (tamberlo::BrowserLauncher::isSafeUrl (url) && desktop.openInBrowser)
+        desktop.openInBrowser (url);
 }
 
 void SablewickEditor::pickSamples (const juce::String& mode)

@@ -1,6 +1,7 @@
 #include "PageResources.h"
 
 #include "EmbeddedResources.h"
+#include "bridge/HttpTransfer.h"
 #include "webview/Utf8.h"
 
 #include <cstring>
@@ -22,42 +23,62 @@ juce::String PageResources::mimeTypeFor (const juce::String& name)
     return "application/octet-stream";
 }
 
-std::optional<juce::MemoryBlock> PageResources::fetch (const juce::URL& url)
+std::optional<juce::MemoryBlock>
+PageResources::fetch (const juce::URL& url, int timeoutMs, const std::atomic<bool>* cancelled)
 {
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                             .withConnectionTimeoutMs (connectTimeoutMs));
-    if (stream == nullptr)
+    HttpTransfer transfer;
+    transfer.url = url.toString (true);
+    transfer.timeoutMs = timeoutMs;
+    transfer.maxBodyBytes = maxBodyBytes;
+    auto response = transfer.perform (cancelled);
+    if (response.outcome != HttpTransfer::Outcome::ok)
         return std::nullopt;
-    juce::MemoryBlock body;
-    stream->readIntoMemoryBlock (body);
-    return body;
+    return std::move (response.body);
 }
 
-std::optional<PageResources::Resource> PageResources::proxy (const juce::String& address,
-                                                             const juce::String& mimeType) const
+std::optional<PageResources::Resource> PageResources::fetchProxied (const ProxyRequest& request, const HttpGet& get)
 {
-    if (! sources.httpGet)
+    if (! get)
         return std::nullopt;
-    auto body = sources.httpGet (juce::URL (address));
+    auto body = get (request.url);
     if (! body.has_value())
         return std::nullopt;
-    return Resource{ std::move (*body), mimeType };
+    return Resource{ std::move (*body), request.mimeType };
 }
 
 std::optional<PageResources::Resource> PageResources::serve (const juce::String& pathWithQuery) const
 {
-    // The path arrives as bytes from the web view's process; text that is not UTF-8 is answered
-    // with nothing (the framework's string functions would read past it, see isSafeUtf8).
-    const char* raw = pathWithQuery.toRawUTF8();
-    if (! isSafeUtf8 (raw, std::strlen (raw)))
-        return std::nullopt;
+    if (const auto request = proxyRequestFor (pathWithQuery))
+        return fetchProxied (*request, sources.httpGet);
+    return serveLocal (pathWithQuery);
+}
 
-    auto path = pathWithQuery.upToFirstOccurrenceOf ("?", false, false);
-    const auto query = pathWithQuery.fromFirstOccurrenceOf ("?", false, false);
-    while (path.startsWithChar ('/'))
-        path = path.substring (1);
-    if (path.isEmpty())
-        path = "plugin.html";
+namespace
+{
+    /// The path (leading "/" removed, "plugin.html" for the root) and the query of a request, or
+    /// nothing when the text is not UTF-8: it arrives as bytes from the web view's process, and
+    /// the framework's string functions would read past malformed text (see isSafeUtf8).
+    std::optional<std::pair<juce::String, juce::String>> splitRequest (const juce::String& pathWithQuery)
+    {
+        const char* raw = pathWithQuery.toRawUTF8();
+        if (! isSafeUtf8 (raw, std::strlen (raw)))
+            return std::nullopt;
+        auto path = pathWithQuery.upToFirstOccurrenceOf ("?", false, false);
+        const auto query = pathWithQuery.fromFirstOccurrenceOf ("?", false, false);
+        while (path.startsWithChar ('/'))
+            path = path.substring (1);
+        if (path.isEmpty())
+            path = "plugin.html";
+        return std::make_pair (path, query);
+    }
+} // namespace
+
+std::optional<PageResources::ProxyRequest> PageResources::proxyRequestFor (const juce::String& pathWithQuery) const
+{
+    const auto request = splitRequest (pathWithQuery);
+    if (! request.has_value())
+        return std::nullopt;
+    const auto& [path, query] = *request;
 
     if (path.startsWith ("korvexapi/"))
     {
@@ -66,11 +87,19 @@ std::optional<PageResources::Resource> PageResources::serve (const juce::String&
             address << "?" << query;
         else if (path == "korvexapi/releases")
             address << "?limit=200";
-        return proxy (address, path.contains ("preview-audio") ? "audio/mpeg" : "application/json");
+        return ProxyRequest{ juce::URL (address), path.contains ("preview-audio") ? "audio/mpeg" : "application/json" };
     }
-
     if (path == "korvexdl/versions.json")
-        return proxy (sources.downloadServerUrl + "/download/versions.json", "application/json");
+        return ProxyRequest{ juce::URL (sources.downloadServerUrl + "/download/versions.json"), "application/json" };
+    return std::nullopt;
+}
+
+std::optional<PageResources::Resource> PageResources::serveLocal (const juce::String& pathWithQuery) const
+{
+    const auto request = splitRequest (pathWithQuery);
+    if (! request.has_value() || proxyRequestFor (pathWithQuery).has_value())
+        return std::nullopt;
+    const auto& path = request->first;
 
     if (path == "capture.wav" || path == "restore.wav")
     {

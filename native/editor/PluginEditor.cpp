@@ -33,7 +33,8 @@ constexpr int midiDevicePollTicks = 10;
 /// Answers of background jobs not yet emitted or dropped.
 std::atomic<int> answersInFlight{ 0 };
 
-SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChooser>& chooser)
+SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChooser>& chooser,
+                                                 tamberlo::BrowserLauncher& launcher)
 {
     SablewickEditor::DesktopServices desktop;
     desktop.openDialog = [&chooser] (const SablewickEditor::DesktopServices::Dialog& dialog,
@@ -43,7 +44,7 @@ SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChoos
         chooser->launchAsync (dialog.flags, [done = std::move (done)] (const juce::FileChooser& closed)
                               { done (closed.getResults()); });
     };
-    desktop.openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    desktop.openInBrowser = [&launcher] (const juce::String& url) { launcher.open (url); };
     desktop.clipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     desktop.dragFile = [] (const juce::File& file, juce::Component& source, std::function<void()> ended)
     { return tamberlo::startFileDrag (file, source, std::move (ended)); };
@@ -176,29 +177,22 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
           downloadServerUrl(),
           [&p] { return p.captureWav(); },
           [this] { return sessionSnapshot.srcWav; },
-          &tamberlo::PageResources::fetch,
+          {}, // proxied paths are fetched on the proxy pool by serveResource, never by serve()
       })
 {
     openDirect = [this] { return tamberlo::openDirectOutput (processor); };
-    desktop = systemServices (fileChooser);
+    desktop = systemServices (fileChooser, browserLauncher);
 
-    const auto options = SablewickWebView::Options{}
-                             .withResourceProvider (
-                                 [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
-                                 {
-                                     auto resource = serveResource (path);
-                                     if (! resource.has_value())
-                                         return std::nullopt;
-                                     const auto* bytes = static_cast<const std::byte*> (resource->data.getData());
-                                     return SablewickWebView::Resource{ { bytes, bytes + resource->data.getSize() },
-                                                                        resource->mimeType };
-                                 })
-                             .withEventListener ("zkToNative",
-                                                 [this, log = std::make_shared<BridgeLog>()] (const juce::var& record)
-                                                 {
-                                                     handleFromPage (record);
-                                                     log->write (record, exportFilename);
-                                                 });
+    const auto options =
+        SablewickWebView::Options{}
+            .withAsyncResourceProvider ([this] (const juce::String& path, SablewickWebView::ResourceReply reply)
+                                        { serveResource (path, std::move (reply)); })
+            .withEventListener ("zkToNative",
+                                [this, log = std::make_shared<BridgeLog>()] (const juce::var& record)
+                                {
+                                    handleFromPage (record);
+                                    log->write (record, exportFilename);
+                                });
     webView = std::make_unique<PinnedWebView> (options);
     addAndMakeVisible (*webView);
     webView->goToURL (pageAddress());
@@ -238,6 +232,10 @@ SablewickEditor::~SablewickEditor()
     stopTimer();
     hitPump.stopTimer();
     aliveToken->store (false);
+    // Cancel and join every job first: none may run plugin code once the editor has gone.
+    closing->store (true);
+    proxyJobs.reset();
+    jobs.reset();
 #if JucePlugin_Build_Standalone
     if (auto* holder = juce::StandalonePluginHolder::getInstance())
         holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiTap);
@@ -248,23 +246,33 @@ SablewickEditor::~SablewickEditor()
 
 int SablewickEditor::backgroundAnswersInFlight() noexcept { return answersInFlight.load(); }
 
-void SablewickEditor::answerLater (const juce::Identifier& eventId, std::function<juce::var()> work)
+void SablewickEditor::answerLater (const juce::Identifier& eventId,
+                                   std::function<juce::var (const std::atomic<bool>&)> work,
+                                   const juce::var& busyAnswer)
 {
     ++answersInFlight;
     const juce::Component::SafePointer<SablewickEditor> safe (this);
-    auto job = [safe, eventId, work = std::move (work)]
-    {
-        auto answer = work();
-        juce::MessageManager::callAsync (
-            [safe, eventId, answer]
-            {
-                if (auto* editor = safe.getComponent())
-                    editor->emit (eventId, answer);
+    const bool queued = jobs->submit (
+        [safe, eventId, work = std::move (work)] (const std::atomic<bool>& cancelled)
+        {
+            // A job still queued when the editor closes is not started; one that was cancelled
+            // has no one to answer.
+            auto answer = cancelled.load() ? juce::var() : work (cancelled);
+            if (cancelled.load()
+                || ! juce::MessageManager::callAsync (
+                    [safe, eventId, answer]
+                    {
+                        if (auto* editor = safe.getComponent())
+                            editor->emit (eventId, answer);
+                        --answersInFlight;
+                    }))
                 --answersInFlight;
-            });
-    };
-    if (! juce::Thread::launch (job))
-        job();
+        });
+    if (! queued)
+    {
+        --answersInFlight;
+        emit (eventId, busyAnswer);
+    }
 }
 
 void SablewickEditor::openDialog (const DesktopServices::Dialog& dialog, DesktopServices::DialogDone done)
@@ -400,11 +408,31 @@ double SablewickEditor::dropClockMs() const
     return dropClockForTesting ? dropClockForTesting() : SablewickProcessor::nowMs();
 }
 
-std::optional<tamberlo::PageResources::Resource>
-SablewickEditor::serveResource (const juce::String& pathWithQuery) const
+void SablewickEditor::serveResource (const juce::String& pathWithQuery, SablewickWebView::ResourceReply reply)
 {
+    const auto toView =
+        [] (std::optional<tamberlo::PageResources::Resource> resource) -> std::optional<SablewickWebView::Resource>
+    {
+        if (! resource.has_value())
+            return std::nullopt;
+        const auto* bytes = static_cast<const std::byte*> (resource->data.getData());
+        return SablewickWebView::Resource{ { bytes, bytes + resource->data.getSize() }, resource->mimeType };
+    };
+
     if (serveForTesting)
         if (auto resource = serveForTesting (pathWithQuery))
-            return resource;
-    return resources.serve (pathWithQuery);
+            return reply (toView (std::move (resource)));
+
+    const auto request = resources.proxyRequestFor (pathWithQuery);
+    if (! request.has_value())
+        return reply (toView (resources.serveLocal (pathWithQuery)));
+
+    // The exchange runs on a proxy worker, bounded in time and size; the message thread goes on.
+    const tamberlo::PageResources::HttpGet get = [timeoutMs = proxyTimeoutMs, stop = closing] (const juce::URL& url)
+    { return tamberlo::PageResources::fetch (url, timeoutMs, stop.get()); };
+    if (! proxyJobs->submit (
+            [request = *request, get, reply, toView] (const std::atomic<bool>& cancelled) {
+                reply (cancelled.load() ? std::nullopt : toView (tamberlo::PageResources::fetchProxied (request, get)));
+            }))
+        reply (std::nullopt);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BrowserLauncher.h"
 #include "DroppedFiles.h"
 #include "EditorLayout.h"
 #include "PageResources.h"
 #include "audio/SessionState.h"
+#include "bridge/JobPool.h"
 #include "webview/SablewickWebView.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -159,7 +161,9 @@ public:
         using DialogDone = std::function<void (const juce::Array<juce::File>&)>;
         /// Opens a dialog without blocking; a new one replaces (and closes) the one before.
         std::function<void (const Dialog&, DialogDone)> openDialog;
-        std::function<void (const juce::URL&)> openInBrowser;
+        /// Gets only addresses BrowserLauncher::isSafeUrl accepts; the default hands them to the
+        /// editor's launcher.
+        std::function<void (const juce::String& url)> openInBrowser;
         std::function<juce::String()> clipboardText;
         /// Starts an external drag of one file; `ended` runs once when it is over. False when
         /// no drag started.
@@ -168,8 +172,24 @@ public:
     };
     DesktopServices desktop;
 
-    /// The answer the web view gets for a path under its root.
-    std::optional<tamberlo::PageResources::Resource> serveResource (const juce::String& pathWithQuery) const;
+    /// Answers the web view for a path under its root through `reply`: at once for the page's
+    /// own files, from the proxy pool for a path proxied to the maker's servers (a full pool, a
+    /// failed or timed-out exchange, or a closing editor answer no resource). `reply` may run on
+    /// a worker thread.
+    void serveResource (const juce::String& pathWithQuery, SablewickWebView::ResourceReply reply);
+
+    /// The total time a proxied exchange may take (PageResources::proxyTimeoutMs); tests shorten
+    /// it. Read when a request starts.
+    int proxyTimeoutMs = tamberlo::PageResources::proxyTimeoutMs;
+
+    /// Background jobs ("stretchAudio", "readSample", "apiPost") run on `jobWorkers` threads with
+    /// at most `jobQueueLimit` waiting; proxied resources on a pool of the same shape. A request
+    /// beyond that gets its failure answer at once ("busy", status 0, no resource).
+    static constexpr int jobWorkers = 2;
+    static constexpr std::size_t jobQueueLimit = 16;
+
+    /// The launcher behind the default `desktop.openInBrowser`.
+    tamberlo::BrowserLauncher& getBrowserLauncher() noexcept { return browserLauncher; }
 
     /// Whether this host may use the direct output (not the standalone app, not AAX, not Logic
     /// Pro, GarageBand or MainStage).
@@ -225,9 +245,15 @@ private:
     void readSample (const juce::var& record);
     /// Opens a dialog through `desktop`; `done` runs only while this editor is still open.
     void openDialog (const DesktopServices::Dialog& dialog, DesktopServices::DialogDone done);
-    /// Runs `work` on a background thread and emits its record as `eventId` on the message
-    /// thread, unless this editor has closed by then.
-    void answerLater (const juce::Identifier& eventId, std::function<juce::var()> work);
+    /// Runs `work` on the job pool and emits its record as `eventId` on the message thread,
+    /// unless this editor has closed by then (`work` gets the pool's cancel flag). A full pool
+    /// emits `busyAnswer` at once instead.
+    void answerLater (const juce::Identifier& eventId,
+                      std::function<juce::var (const std::atomic<bool>& cancelled)> work,
+                      const juce::var& busyAnswer);
+    /// "openExternal": a safe https address goes to `desktop.openInBrowser`; anything else does
+    /// nothing.
+    void openExternal (const juce::String& url);
 
     struct PendingSource
     {
@@ -250,12 +276,19 @@ private:
     juce::StringArray seenMidiInputs, knownMidiInputs;
     int midiPollTick = 0;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    /// Set when the editor starts closing: proxied exchanges in flight stop.
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
+    tamberlo::BrowserLauncher browserLauncher;
     bool wasCapturing = false;
     bool directAllowed = false;
     bool hostStale = false;
     double lastPreviewMs = -1.0e9;
     int captureId = 0;
     tamberlo::DroppedFiles droppedFiles;
+    /// The jobs this editor started. The destructor cancels and joins them before anything else
+    /// is torn down, so no job runs plugin code once the editor has gone.
+    std::unique_ptr<tamberlo::JobPool> proxyJobs = std::make_unique<tamberlo::JobPool> (jobWorkers, jobQueueLimit);
+    std::unique_ptr<tamberlo::JobPool> jobs = std::make_unique<tamberlo::JobPool> (jobWorkers, jobQueueLimit);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SablewickEditor)
 };

@@ -4,6 +4,7 @@
 #include "ForeignWindowErrors.h"
 #include "FrameChannel.h"
 #include "HelperProcess.h"
+#include "Utf8.h"
 #include "WebViewMessages.h"
 #include "editor/ProductFonts.h"
 
@@ -51,6 +52,7 @@ bool SablewickWebView::startHelper()
         return false;
     }
 
+    ++helperGeneration;
     channel = std::make_unique<FrameChannel> (
         helper->takeSocket(), [this] (Frame&& frame) { handleFrameOnReaderThread (std::move (frame)); },
         [weak = self] (bool broken)
@@ -160,6 +162,17 @@ void SablewickWebView::handleFrameOnReaderThread (Frame&& frame)
             std::string text;
             if (! (reader.readU64 (requestId) && reader.readString (text)))
                 break;
+            // Bytes that are not UTF-8 never become a juce::String (see isSafeUtf8): such a
+            // resource is missing, such a navigation refused.
+            if (! tamberlo::isSafeUtf8 (text.data(), text.size()))
+            {
+                if (frame.type == message::resourceRequest)
+                    post ([requestId] (SablewickWebView& v)
+                          { v.sendResourceReply (v.helperGeneration, requestId, std::nullopt); });
+                else
+                    post ([requestId] (SablewickWebView& v) { v.sendNavigationReply (requestId, false); });
+                break;
+            }
             const auto argument = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
             if (frame.type == message::resourceRequest)
                 post ([requestId, argument] (SablewickWebView& v) { v.answerResourceRequest (requestId, argument); });
@@ -271,11 +284,35 @@ void SablewickWebView::embedPlug (unsigned long windowId)
 
 void SablewickWebView::answerResourceRequest (std::uint64_t requestId, const juce::String& pathWithQuery)
 {
-    std::optional<Resource> resource;
-    if (options.getResourceProvider())
-        resource = options.getResourceProvider() (pathWithQuery);
+    const auto& provider = options.getResourceProvider();
+    if (! provider)
+    {
+        sendResourceReply (helperGeneration, requestId, std::nullopt);
+        return;
+    }
+    // The reply may come at once on this thread, or later from a worker: either way it is sent
+    // from the message thread, to the helper that asked.
+    provider (pathWithQuery,
+              [weak = self, generation = helperGeneration, requestId] (std::optional<Resource> resource)
+              {
+                  auto answer = std::make_shared<std::optional<Resource>> (std::move (resource));
+                  auto send = [weak, generation, requestId, answer]
+                  {
+                      if (auto* view = weak.getComponent())
+                          view->sendResourceReply (generation, requestId, *answer);
+                  };
+                  if (juce::MessageManager::existsAndIsCurrentThread())
+                      send();
+                  else
+                      juce::MessageManager::callAsync (std::move (send));
+              });
+}
 
-    if (channel == nullptr)
+void SablewickWebView::sendResourceReply (std::uint64_t generation,
+                                          std::uint64_t requestId,
+                                          const std::optional<Resource>& resource)
+{
+    if (channel == nullptr || generation != helperGeneration)
         return;
     channel->send (makeFrame (message::resourceReply,
                               [&] (FrameBodyWriter& w)
@@ -292,7 +329,11 @@ void SablewickWebView::answerResourceRequest (std::uint64_t requestId, const juc
 
 void SablewickWebView::answerNavigationRequest (std::uint64_t requestId, const juce::String& url)
 {
-    const bool allowed = pageAboutToLoad (url);
+    sendNavigationReply (requestId, pageAboutToLoad (url));
+}
+
+void SablewickWebView::sendNavigationReply (std::uint64_t requestId, bool allowed)
+{
     if (channel == nullptr)
         return;
     channel->send (makeFrame (message::navigationReply,

@@ -46,6 +46,12 @@ public:
     /// query after "?" when there is one ("plugin.html", "capture.wav?id=7", "" for the root).
     /// No resource answers 404.
     using ResourceProvider = std::function<std::optional<Resource> (const juce::String& pathWithQuery)>;
+    /// Answers one resource request: to be called once, on any thread, at once or later (a reply
+    /// reaching a view that has closed, or a helper that has been replaced, is dropped).
+    using ResourceReply = std::function<void (std::optional<Resource>)>;
+    /// Called on the message thread like `ResourceProvider`, but answers through `reply`, so a
+    /// slow answer (a network exchange) can be made on a worker while the page waits for it.
+    using AsyncResourceProvider = std::function<void (const juce::String& pathWithQuery, ResourceReply reply)>;
     /// Called on the message thread with the record a page event carried.
     using EventListener = std::function<void (const juce::var& record)>;
 
@@ -53,6 +59,15 @@ public:
     {
     public:
         [[nodiscard]] Options withResourceProvider (ResourceProvider provider) const
+        {
+            if (! provider)
+                return withAsyncResourceProvider ({});
+            return withAsyncResourceProvider (
+                [provider = std::move (provider)] (const juce::String& path, ResourceReply reply)
+                { reply (provider (path)); });
+        }
+
+        [[nodiscard]] Options withAsyncResourceProvider (AsyncResourceProvider provider) const
         {
             auto copy = *this;
             copy.resourceProvider = std::move (provider);
@@ -66,14 +81,14 @@ public:
             return copy;
         }
 
-        const ResourceProvider& getResourceProvider() const noexcept { return resourceProvider; }
+        const AsyncResourceProvider& getResourceProvider() const noexcept { return resourceProvider; }
         const std::vector<std::pair<juce::Identifier, EventListener>>& getEventListeners() const noexcept
         {
             return eventListeners;
         }
 
     private:
-        ResourceProvider resourceProvider;
+        AsyncResourceProvider resourceProvider;
         std::vector<std::pair<juce::Identifier, EventListener>> eventListeners;
     };
 
@@ -136,13 +151,18 @@ private:
     void handleChannelClosed (bool broken);
     void embedPlug (unsigned long windowId);
     void answerResourceRequest (std::uint64_t requestId, const juce::String& pathWithQuery);
+    /// Sends a resource reply to the helper that asked (`generation`), if it still runs.
+    void sendResourceReply (std::uint64_t generation, std::uint64_t requestId, const std::optional<Resource>& resource);
     void answerNavigationRequest (std::uint64_t requestId, const juce::String& url);
+    void sendNavigationReply (std::uint64_t requestId, bool allowed);
     void deliverPageEvent (const juce::var& message);
 
     Options options;
     juce::Component::SafePointer<SablewickWebView> self{ this };
     std::unique_ptr<tamberlo::webview::HelperProcess> helper;
     std::unique_ptr<tamberlo::webview::FrameChannel> channel;
+    /// Counts helper starts: a late resource reply goes only to the helper that asked for it.
+    std::uint64_t helperGeneration = 0;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     unsigned long embeddedWindowId = 0;
     /// The address of the latest `goToURL`, loaded again by a restarted helper.

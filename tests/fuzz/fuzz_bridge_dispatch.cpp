@@ -3,14 +3,19 @@
 // Each input builds a few records: a type (mostly one the dispatcher knows, sometimes any text
 // or not a string at all) and fields with the names the handlers read, holding values of any
 // kind (numbers out of every range, NaN, text, base64 of bytes or of a small WAV, arrays,
-// objects, binary). The desktop is fake (no dialogs, browser or drag), the home folder is a
-// scratch one and the maker's server is a closed local port. Checks: nothing the editor saves
-// lands outside the folders it saves to, and every background answer comes back.
+// objects, binary). The desktop is fake (no dialogs or drag), the home folder is a scratch one.
+// "openExternal" goes through the real launcher, whose start of the opener is replaced by a
+// recorder; the maker's API server is a local recorder that answers every request at once.
+// Checks: nothing the editor saves lands outside the folders it saves to, every background
+// answer comes back, every launch is exactly `xdg-open <one well-formed https address>`, and
+// every request that reaches the API server is a POST under "/plugin/" that cannot climb out.
 
 #include "FuzzSupport.h"
 #include "audio/PluginProcessor.h"
 #include "bridge/BridgeRecord.h"
+#include "bridge/HttpTransfer.h"
 #include "bridge/WavBridgeCodec.h"
+#include "editor/BrowserLauncher.h"
 #include "editor/PluginEditor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,6 +23,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace juce
 {
@@ -41,9 +48,74 @@ const std::array<const char*, 26> fieldNames{ "json",       "name",    "bpm",   
                                               "offsetSec",  "gain",    "ratio",    "mode",  "text",      "type",
                                               "version",    "x" };
 
+/// An address the opener may get, judged without the launcher's own check: https by curl's parser,
+/// a host, and no character a shell (xdg-open is a shell script) or a quote-wrapping could act on.
+bool isWellFormedHttps (const std::string& url)
+{
+    if (url.size() > 4096 || url.rfind ("https://", 0) != 0)
+        return false;
+    for (const unsigned char c : url)
+        if (c <= ' ' || c >= 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\' || c == '$')
+            return false;
+    return tamberlo::HttpTransfer::originOf (juce::String (url)).startsWith ("https://");
+}
+
+/// The maker's API server for the fuzzer: answers every request with "{}" at once and checks the
+/// request line of what was proxied to it.
+struct RecordingServer : juce::Thread
+{
+    juce::StreamingSocket listener;
+
+    RecordingServer() : juce::Thread ("fuzz api server")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            if (client == nullptr)
+                return;
+            juce::MemoryBlock head;
+            char buffer[4096];
+            while (client->waitUntilReady (true, 1000) == 1)
+            {
+                const int n = client->read (buffer, sizeof (buffer), false);
+                if (n <= 0)
+                    break;
+                head.append (buffer, (size_t) n);
+                if (head.toString().contains ("\r\n\r\n"))
+                    break;
+            }
+            const auto requestLine = head.toString().upToFirstOccurrenceOf ("\r\n", false, false);
+            const auto target =
+                requestLine.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
+            FUZZ_CHECK (requestLine.startsWith ("POST /plugin/"));
+            FUZZ_CHECK (! target.contains ("/../") && ! target.containsIgnoreCase ("%2e%2e")
+                        && ! target.contains ("\\"));
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            client->write (reply, (int) sizeof (reply) - 1);
+        }
+    }
+};
+
 struct Fixture
 {
     juce::File home;
+    RecordingServer apiServer;
+    std::vector<std::vector<std::string>> launches;
+    int dialogsOpened = 0;
+    tamberlo::BrowserLauncher launcher{ [this] (const std::vector<std::string>& argv) -> pid_t
+                                        {
+                                            launches.push_back (argv);
+                                            FUZZ_CHECK (argv.size() == 2);
+                                            FUZZ_CHECK (argv[0] == "xdg-open");
+                                            FUZZ_CHECK (isWellFormedHttps (argv[1]));
+                                            return -1; // nothing is started
+                                        } };
     std::unique_ptr<SablewickProcessor> processor;
     std::unique_ptr<SablewickEditor> editor;
     juce::String smallWav;
@@ -51,8 +123,8 @@ struct Fixture
     Fixture()
     {
         tamberlo::fuzz::useScratchHome();
-        // Nothing listens on port 9 of this machine's loopback: "apiPost" fails at once.
-        ::setenv ("TAMBERLO_API_BASE_URL", "http://127.0.0.1:9", 1);
+        ::setenv ("TAMBERLO_API_BASE_URL",
+                  ("http://127.0.0.1:" + juce::String (apiServer.listener.getBoundPort())).toRawUTF8(), 1);
         tamberlo::fuzz::startJuceOnce();
         home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
@@ -64,9 +136,13 @@ struct Fixture
 
         editor = std::make_unique<SablewickEditor> (*processor);
         auto& desktop = editor->desktop;
-        desktop.openDialog = [] (const SablewickEditor::DesktopServices::Dialog&,
-                                 SablewickEditor::DesktopServices::DialogDone) {};
-        desktop.openInBrowser = [] (const juce::URL&) {};
+        desktop.openDialog = [this] (const SablewickEditor::DesktopServices::Dialog&,
+                                     SablewickEditor::DesktopServices::DialogDone) { ++dialogsOpened; };
+        desktop.openInBrowser = [this] (const juce::String& url)
+        {
+            FUZZ_CHECK (isWellFormedHttps (url.toStdString()));
+            launcher.open (url);
+        };
         desktop.clipboardText = [] { return juce::String ("clipboard"); };
         desktop.dragFile = [] (const juce::File&, juce::Component&, std::function<void()>) { return false; };
         desktop.home = home;
@@ -177,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int i = 0; i < 4 && in.remaining_bytes() > 0; ++i)
         fixture->editor->handleFromPage (randomRecord (in, *fixture));
     pumpUntilAnswered();
-    // Saved downloads would pile up over millions of runs.
+    // Saved downloads and the records would pile up over millions of runs.
     fixture->home.getChildFile ("Downloads").deleteRecursively();
+    fixture->launches.clear();
     return 0;
 }

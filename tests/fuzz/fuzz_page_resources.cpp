@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK (requests <= 1);
+    // What the editor proxies on its worker is exactly what serve() fetched, and never a local file.
+    const auto proxied = resources.proxyRequestFor (path);
+    FUZZ_CHECK (proxied.has_value() == (requests == 1));
+    FUZZ_CHECK (! (proxied.has_value() && resources.serveLocal (path).has_value()));
     if (! answer.has_value() || requests == 1)
         return 0;
     FUZZ_CHECK (answer->mimeType.isNotEmpty());

@@ -1,3 +1,4 @@
+#include "LocalHttpServer.h"
 #include "TestSupport.h"
 #include "bridge/ServiceJobs.h"
 #include "bridge/WavBridgeCodec.h"
@@ -5,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 
 using namespace tamberlo;
 using namespace tamberlo::test;
@@ -468,6 +472,94 @@ TEST (BridgeDispatch, ReadSampleAnswersTheBytesOrWhyNot)
     EXPECT_TRUE (exact.hasProperty ("base64"));
 }
 
+TEST (BridgeDispatch, ReadSampleOpensOnlyRegularFiles)
+{
+    Bridge bridge;
+    const auto dir = bridge.folder ("special");
+    const auto fifo = dir.getChildFile ("pipe.wav").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0600), 0);
+    const auto link = [&] (const char* name, const juce::String& target)
+    {
+        const auto path = dir.getChildFile (name).getFullPathName();
+        std::filesystem::create_symlink (target.toStdString(), path.toStdString());
+        return path;
+    };
+    dir.getChildFile ("real.wav").replaceWithText ("RIFF");
+
+    // Each of these once blocked its job for ever (a FIFO without a writer) or read without end.
+    const struct
+    {
+        juce::String path;
+        const char* field;
+        juce::String value;
+    } cases[] = {
+        { fifo, "error", "not found" },
+        { link ("pipe-link.wav", fifo), "error", "not found" },
+        { link ("zero.wav", "/dev/zero"), "error", "not found" },
+        { link ("null.flac", "/dev/null"), "error", "not found" },
+        { "/dev/zero", "error", "not found" },
+        { link ("dangling.wav", dir.getChildFile ("gone.wav").getFullPathName()), "error", "not found" },
+        { link ("real-link.wav", dir.getChildFile ("real.wav").getFullPathName()), "base64", base64Of ("RIFF") },
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < std::size (cases); ++i)
+        bridge.send (R"({"type": "readSample"})", { { "id", (int) i }, { "path", cases[i].path } });
+    const auto answers = bridge.awaitAnswers ("zkSampleData");
+    ASSERT_EQ (answers.size(), std::size (cases));
+    for (const auto& answer : answers)
+    {
+        const auto& c = cases[(size_t) answer.record["id"].toString().getIntValue()];
+        EXPECT_EQ (answer.record[c.field].toString(), c.value) << c.path;
+    }
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+namespace
+{
+int threadsOfThisProcess()
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks ("/proc/self/task", error);
+    return (int) std::distance (tasks, std::filesystem::directory_iterator());
+}
+} // namespace
+
+TEST (BridgeDispatch, ABurstOfJobsRunsOnTheBoundedPoolAndTheRestAreAnsweredBusyAtOnce)
+{
+    Bridge bridge;
+    // Large enough that a read takes a few milliseconds: the burst outruns the two workers.
+    juce::MemoryBlock bytes (8 * 1024 * 1024, true);
+    const auto file = bridge.folder ("burst").getChildFile ("loop.wav");
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    constexpr int requests = 100;
+    const int threadsBefore = threadsOfThisProcess();
+    for (int i = 0; i < requests; ++i)
+        bridge.send (R"({"type": "readSample"})", { { "id", i }, { "path", file.getFullPathName() } });
+    const int threadsDuring = threadsOfThisProcess();
+    const auto busyAtOnce = bridge.named ("zkSampleData").size();
+
+    const auto answers = bridge.awaitAnswers ("zkSampleData");
+    ASSERT_EQ (answers.size(), (size_t) requests) << "every request is answered";
+    int read = 0, busy = 0;
+    std::set<int> ids;
+    for (const auto& answer : answers)
+    {
+        ids.insert (answer.record["id"].toString().getIntValue());
+        if (answer.record.hasProperty ("base64"))
+            ++read;
+        else if (answer.record["error"].toString() == "busy")
+            ++busy;
+    }
+    EXPECT_EQ (ids.size(), (size_t) requests);
+    EXPECT_EQ (read + busy, requests);
+    EXPECT_GE (read, 1);
+    EXPECT_LE (read, (int) (SablewickEditor::jobWorkers + SablewickEditor::jobQueueLimit) + 4);
+    EXPECT_EQ ((size_t) busy, busyAtOnce) << "a refused request is answered before the next is handled";
+    EXPECT_LE (threadsDuring, threadsBefore) << "no thread per request";
+    std::printf ("[ figures ] %d requests at once: %d read, %d answered busy at once\n", requests, read, busy);
+}
+
 TEST (BridgeDispatch, PickSamplesOpensTheDialogForTheMode)
 {
     using Flags = juce::FileBrowserComponent::FileChooserFlags;
@@ -703,6 +795,23 @@ TEST (BridgeDispatch, ApiPostToAnUnreachableServerAnswersStatusZero)
     ASSERT_EQ (answers.size(), 1u);
     EXPECT_EQ ((int) answers[0].record["status"], 0);
     EXPECT_EQ (answers[0].record["body"].toString(), "");
+}
+
+TEST (BridgeDispatch, ClosingTheEditorCancelsASlowJobWithinABoundedWait)
+{
+    LocalHttpServer silent; // accepts and never answers
+    const ApiBase base (silent.base());
+    Bridge bridge;
+    bridge.send (R"({"type": "apiPost", "reqId": "slow", "path": "/plugin/describe", "json": "{}"})");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return silent.accepted() == 1; }, 10000)) << "the job is under way";
+
+    const auto start = std::chrono::steady_clock::now();
+    bridge.editor.reset();
+    const auto closedSec = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (closedSec, 3.0);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return SablewickEditor::backgroundAnswersInFlight() == 0; }, 5000));
+    EXPECT_TRUE (bridge.events.empty());
+    std::printf ("[ figures ] closing the editor during a hanging API call: %.0f ms\n", closedSec * 1000);
 }
 
 //==============================================================================

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
+#include "bridge/LocalHttpServer.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace tamberlo;
@@ -217,6 +219,62 @@ TEST (PageResources, FetchPassesErrorPagesOnAndFailsOnRefusedConnections)
     server.close();
     EXPECT_FALSE (
         PageResources::fetch (juce::URL ("http://127.0.0.1:" + juce::String (port) + "/releases")).has_value());
+}
+
+TEST (PageResources, AProxiedRequestToAServerThatNeverAnswersLeavesTheMessageThreadFree)
+{
+    LocalHttpServer silent; // accepts and never answers
+    ::setenv ("TAMBERLO_API_BASE_URL", silent.base().toRawUTF8(), 1);
+    EditorFixture fixture;
+    ::unsetenv ("TAMBERLO_API_BASE_URL");
+    constexpr int timeoutMs = 1500;
+    fixture.editor->proxyTimeoutMs = timeoutMs;
+
+    /// The largest gap between the ticks of a 10 ms timer on the message thread.
+    struct GapTimer : juce::Timer
+    {
+        double last = juce::Time::getMillisecondCounterHiRes(), largestGapMs = 0.0;
+        int ticks = 0;
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            largestGapMs = juce::jmax (largestGapMs, now - last);
+            last = now;
+            ++ticks;
+        }
+    } timer;
+    timer.startTimer (10);
+
+    std::atomic<bool> answered{ false };
+    bool hadResource = true;
+    double answeredAfterMs = 0.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    fixture.editor->serveResource ("korvexapi/releases",
+                                   [&] (std::optional<SablewickWebView::Resource> resource)
+                                   {
+                                       hadResource = resource.has_value();
+                                       answeredAfterMs = juce::Time::getMillisecondCounterHiRes() - start;
+                                       answered = true;
+                                   });
+    EXPECT_FALSE (answered.load()) << "the exchange is not made on the message thread";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return answered.load(); }, timeoutMs + 5000));
+    timer.stopTimer();
+
+    EXPECT_EQ (silent.accepted(), 1);
+    EXPECT_FALSE (hadResource) << "a timed-out exchange answers no resource (the page sees a failed fetch)";
+    EXPECT_GE (answeredAfterMs, timeoutMs - 50.0);
+    EXPECT_LT (answeredAfterMs, timeoutMs + 2500.0);
+    EXPECT_GT (timer.ticks, 50);
+    EXPECT_LT (timer.largestGapMs, 250.0);
+    std::printf ("[ figures ] proxied request to a silent server: answered after %.0f ms (time-out %d ms); "
+                 "message-thread timer: %d ticks, largest gap %.1f ms\n",
+                 answeredAfterMs, timeoutMs, timer.ticks, timer.largestGapMs);
+
+    // The page's own files are still answered at once while proxied requests wait.
+    bool pageServed = false;
+    fixture.editor->serveResource ("plugin.html", [&] (std::optional<SablewickWebView::Resource> resource)
+                                   { pageServed = resource.has_value(); });
+    EXPECT_TRUE (pageServed);
 }
 
 TEST (PinnedWebView, StaysOnItsOwnRoot)
