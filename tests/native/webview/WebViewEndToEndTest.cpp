@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -124,6 +125,75 @@ TEST (WebViewEndToEnd, ResourcesAnswerWithStatusAndTypeAndMissingOnesFail)
 
     const auto requested = page.requestedPaths();
     EXPECT_NE (std::find (requested.begin(), requested.end(), "data.json?limit=5"), requested.end());
+}
+
+TEST (WebViewEndToEnd, AResourceAnsweredLaterFromAnotherThreadReachesThePage)
+{
+    PageHarness page;
+    ASSERT_TRUE (page.waitForRecord ("ready").isObject());
+
+    juce::Array<juce::var> paths{ "late.json", "data.json" };
+    page.sendCommand (recordOf ({ { "cmd", "fetch" }, { "paths", paths } }));
+    const auto fetched = page.waitForRecord ("fetched");
+    ASSERT_TRUE (fetched.isObject());
+    const auto* results = fetched["results"].getArray();
+    ASSERT_NE (results, nullptr);
+    ASSERT_EQ (results->size(), 2);
+    EXPECT_EQ (static_cast<int> (results->getReference (0)["status"]), 200);
+    EXPECT_EQ (results->getReference (0)["text"].toString(), "{\"late\":true}");
+    EXPECT_EQ (results->getReference (1)["text"].toString(), "{\"hello\":\"world\"}");
+}
+
+TEST (WebViewEndToEnd, RequestsThatAreNotUtf8AreRefusedBeforeTheyBecomeText)
+{
+    // A stand-in helper (the frame format spoken by a script) asks for navigations and a resource
+    // whose addresses are not UTF-8, and one that is, and writes down the answers.
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto script = folder.getFile().getChildFile ("fake-helper");
+    const auto answers = folder.getFile().getChildFile ("answers.txt");
+    script.replaceWithText (R"PY(#!/usr/bin/env python3
+import os, struct, sys
+fd = int(sys.argv[sys.argv.index("--fd") + 1])
+def send(kind, body): os.write(fd, b"TWV1" + struct.pack("<IQ", kind, len(body)) + body)
+def request(kind, rid, text): send(kind, struct.pack("<Q", rid) + struct.pack("<Q", len(text)) + text)
+def read(n):
+    data = b""
+    while len(data) < n:
+        chunk = os.read(fd, n - len(data))
+        if not chunk: sys.exit(0)
+        data += chunk
+    return data
+request(103, 1, b"tamberlo://app/\xc0\xaf")
+request(103, 2, b"tamberlo://app/\xf0\x8f\x93\x8a")
+request(103, 3, b"tamberlo://app/ok")
+request(101, 4, b"data.json\xff")
+replies = {}
+while len(replies) < 4:
+    kind, size = struct.unpack("<IQ", read(16)[4:])
+    body = read(size)
+    if kind in (3, 4): replies[struct.unpack("<Q", body[:8])[0]] = struct.unpack("<Q", body[8:16])[0]
+with open(sys.argv[0] + ".out", "w") as out: out.write(" ".join("%d=%d" % item for item in sorted(replies.items())))
+os.rename(sys.argv[0] + ".out", ")PY"
+                                + answers.getFullPathName() + R"PY(")
+while os.read(fd, 65536): pass
+)PY",
+                            false, false, "\n");
+    ASSERT_EQ (::chmod (script.getFullPathName().toRawUTF8(), 0755), 0);
+
+    const auto helper = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_WEBVIEW_HELPER", {});
+    setenv ("TAMBERLO_WEBVIEW_HELPER", script.getFullPathName().toRawUTF8(), 1);
+    {
+        PageHarness page;
+        const auto start = std::chrono::steady_clock::now();
+        while (! answers.exists() && secondsSince (start) < 20)
+            juce::Thread::sleep (20);
+        EXPECT_EQ (answers.loadFileAsString(), "1=0 2=0 3=1 4=404");
+        EXPECT_EQ (page.askedUrls(), std::vector<juce::String>{ "tamberlo://app/ok" })
+            << "only the UTF-8 address reached the navigation check";
+    }
+    setenv ("TAMBERLO_WEBVIEW_HELPER", helper.toRawUTF8(), 1);
+    folder.getFile().deleteRecursively();
 }
 
 TEST (WebViewEndToEnd, NavigationOutsideTheRootIsRefused)

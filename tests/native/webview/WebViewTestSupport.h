@@ -10,6 +10,8 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tamberlo::test
 {
@@ -107,6 +109,8 @@ public:
     ~PageHarness()
     {
         onMessageThread ([this] { window.reset(); });
+        for (auto& replier : lateRepliers)
+            replier.join();
     }
 
     /// Waits for the first record whose "type" is `type` and removes it from the queue; a void
@@ -216,18 +220,28 @@ private:
     SablewickWebView::Options makeOptions()
     {
         return SablewickWebView::Options{}
-            .withResourceProvider (
-                [this] (const juce::String& path) -> std::optional<SablewickWebView::Resource>
+            .withAsyncResourceProvider (
+                [this] (const juce::String& path, SablewickWebView::ResourceReply reply)
                 {
                     {
                         const std::lock_guard<std::mutex> guard (lock);
                         paths.push_back (path);
                     }
-                    if (path.isEmpty())
-                        return resourceOf (testPageHtml, "text/html");
-                    if (path.upToFirstOccurrenceOf ("?", false, false) == "data.json")
-                        return resourceOf ("{\"hello\":\"world\"}", "application/json");
-                    return std::nullopt;
+                    // "late.json" is answered 300 ms later from another thread, as a proxied
+                    // resource is.
+                    if (path == "late.json")
+                        lateRepliers.emplace_back (
+                            [reply]
+                            {
+                                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                                reply (resourceOf ("{\"late\":true}", "application/json"));
+                            });
+                    else if (path.isEmpty())
+                        reply (resourceOf (testPageHtml, "text/html"));
+                    else if (path.upToFirstOccurrenceOf ("?", false, false) == "data.json")
+                        reply (resourceOf ("{\"hello\":\"world\"}", "application/json"));
+                    else
+                        reply (std::nullopt);
                 })
             .withEventListener ("zkToNative",
                                 [this] (const juce::var& record)
@@ -252,6 +266,8 @@ private:
     std::vector<juce::String> paths, urls;
     std::chrono::steady_clock::time_point constructedAt, firstRecordAt;
     std::unique_ptr<Window> window;
+    /// Threads answering "late.json" (message thread adds them; joined by the destructor).
+    std::vector<std::thread> lateRepliers;
 };
 
 /// A record with its fields given as name/value pairs.
