@@ -25,6 +25,22 @@ describe("classifyHits", () => {
     expect(classifyOne(hit(bands)).voices).toEqual(voices);
   });
 
+  test("in a bar with snares, a kick whose body matches its sub sounds mid only with a snare's crack", () => {
+    const snare = (time: number) =>
+      hit({ sub: 0.05, body: 0.5, crack: 1, air: 0.3 }, "wide", 1, time);
+    const [bodyKick, , kickAndSnare, , reference] = classifyHits([
+      hit({ sub: 0.8, body: 1, crack: 0.3 }, "wide", 1, 0),
+      snare(0.5),
+      hit({ sub: 0.8, body: 1, crack: 0.9 }, "wide", 1, 1),
+      snare(1.5),
+      hit({ sub: 1, body: 1, crack: 1, air: 1 }, "wide", 1, 2),
+    ]);
+    expect(bodyKick.voices).toEqual(["low"]);
+    expect(bodyKick.vels.mid).toBeUndefined();
+    expect(kickAndSnare.voices).toEqual(["low", "mid"]);
+    expect(reference.voices).toEqual(["low", "mid", "high"]);
+  });
+
   test("equal kick and snare scores make low the primary voice", () => {
     const result = classifyOne(hit({ sub: 0.3, body: 0.3, crack: 0.3 }));
     expect(result.scores.kick).toBeCloseTo(result.scores.snare, 12);

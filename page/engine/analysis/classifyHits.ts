@@ -117,6 +117,27 @@ function modelEdits(
   return { band: edited.includes(band) ? band : edited[0], voices: edited };
 }
 
+/**
+ * A kick whose body is as loud as its sub reads as a snare as well by its band scores, though its
+ * crack is a fraction of a snare's. Where the bar has snare hits without a kick, a hit sounding
+ * the kick keeps "mid" only with a crack of at least `KICK_MID_CRACK` of theirs (their 75th
+ * percentile): a snare struck with the kick.
+ */
+function dropKickCrack(kept: Hit[]): void {
+  const snareCracks = kept
+    .filter((h) => h.voices.includes("mid") && !h.voices.includes("low"))
+    .map((h) => h.bands.crack);
+  if (snareCracks.length === 0) return;
+  const least = KICK_MID_CRACK * percentile(snareCracks, 0.75);
+  for (const h of kept) {
+    if (!h.voices.includes("low") || !h.voices.includes("mid") || h.bands.crack >= least) continue;
+    h.voices = h.voices.filter((v) => v !== "mid");
+    if (h.band === "mid") h.band = "low";
+    delete h.vels.mid;
+  }
+}
+const KICK_MID_CRACK = 0.4;
+
 function percentile(values: number[], share: number): number {
   if (values.length === 0) return 0;
   const sorted = [...values].sort((a, b) => a - b);
@@ -221,6 +242,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     kept.push({ time, amp, bands, origin, scores, band, voices, vels, velocity: 0 });
   }
 
+  dropKickCrack(kept);
   const loudest = kept.reduce((max, h) => Math.max(max, h.amp), 0);
   const divisor = loudest === 0 ? 1 : loudest;
   for (const hit of kept) hit.velocity = velocityCurve(hit.amp / divisor);
