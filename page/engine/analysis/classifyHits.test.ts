@@ -29,7 +29,7 @@ describe("classifyHits", () => {
     const snare = (time: number) =>
       hit({ sub: 0.05, body: 0.5, crack: 1, air: 0.3 }, "wide", 1, time);
     const [bodyKick, , kickAndSnare, , reference] = classifyHits([
-      hit({ sub: 0.8, body: 1, crack: 0.3 }, "wide", 1, 0),
+      hit({ sub: 0.6, body: 1, crack: 0.3 }, "wide", 1, 0),
       snare(0.5),
       hit({ sub: 0.8, body: 1, crack: 0.9 }, "wide", 1, 1),
       snare(1.5),
