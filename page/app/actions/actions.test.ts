@@ -7,7 +7,7 @@ import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
 import { STORAGE_KEYS } from "../shell/storage.ts";
 import { controllerHarness, until } from "../testing/controllerHarness.ts";
-import { ACTIONS, createActionRunner } from "./actions.ts";
+import { ACTIONS, createActionRunner, keyName } from "./actions.ts";
 
 const RATE = 16000;
 const h = controllerHarness();
@@ -37,6 +37,14 @@ describe("the actions table", () => {
   test("keys run only actions that take nothing but the press", () => {
     const keyed = Object.values(ACTIONS).filter((action) => action.keys?.length);
     expect(keyed.map((action) => action.name).sort()).toEqual(["closeTour", "togglePlay"]);
+  });
+
+  test("a key is named as the page shows it; an action without keys names none", () => {
+    expect([keyName("togglePlay"), keyName("closeTour"), keyName("save")]).toEqual([
+      "Space",
+      "Escape",
+      null,
+    ]);
   });
 });
 

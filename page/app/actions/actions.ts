@@ -163,6 +163,11 @@ export const ACTIONS: { readonly [N in ActionName]: Action<N> } = {
   },
 };
 
+/** The name of an action's first key as the page shows it ("Space"), or null without keys. */
+export function keyName(name: ActionName): string | null {
+  return ACTIONS[name].keys?.[0]?.key ?? null;
+}
+
 /** The arguments `perform` and `enabled` take after the name: none for an action without. */
 export type ArgsOf<N extends ActionName> = ActionArgs[N] extends undefined ? [] : [ActionArgs[N]];
 

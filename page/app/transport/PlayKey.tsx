@@ -3,15 +3,19 @@
  * bar) or running. Disabled while there is no phrase to play, unless an audition is going on.
  */
 import { useActions, useController } from "../screen/pageContext.ts";
+import { keyName } from "../actions/actions.ts";
 import "./PlayKey.css";
 
 export type PlayState = "idle" | "armed" | "running";
+
+/** The play action's key, as its titles name it. */
+const PLAY_KEY = keyName("togglePlay");
 
 export function playKeyTexts(
   state: PlayState,
   hostPlaying: boolean,
 ): { name: string; title: string } {
-  if (state === "running") return { name: "Stop", title: "Stop (Space)" };
+  if (state === "running") return { name: "Stop", title: `Stop (${PLAY_KEY})` };
   if (state === "armed")
     return {
       name: "Cancel — waiting for the bar",
@@ -20,8 +24,8 @@ export function playKeyTexts(
   return {
     name: "Play the phrase",
     title: hostPlaying
-      ? "Play (Space) — starts in sync on the DAW's next bar"
-      : "Play the phrase (Space)",
+      ? `Play (${PLAY_KEY}) — starts in sync on the DAW's next bar`
+      : `Play the phrase (${PLAY_KEY})`,
   };
 }
 

@@ -3,6 +3,7 @@
  * the native preview can duck the track, "Mute track".
  */
 import { useController } from "../screen/pageContext.ts";
+import { keyName } from "../actions/actions.ts";
 import { PlayKey } from "./PlayKey.tsx";
 import "./PreviewColumn.css";
 
@@ -22,7 +23,7 @@ export function PreviewColumn() {
           <span class="preview-column__state">{status}</span>
         ) : (
           <span class="preview-column__hint">
-            or press <kbd class="preview-column__cap">Space</kbd>
+            or press <kbd class="preview-column__cap">{keyName("togglePlay")}</kbd>
           </span>
         )}
       </div>
