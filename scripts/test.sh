@@ -33,6 +33,9 @@ page_browser() {
 # The native test programs make their own fresh home folder and see only the product's fonts.
 native() { xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300; }
 
+# The install step into a temporary prefix; the host tests and the app run on the installed files.
+install_step() { "$ROOT/tests/install/install.sh" "$BUILD_DIR"; }
+
 standalone() {
   local app="$BUILD_DIR/native/Tamberlo_artefacts/Release/Standalone/Tamberlo"
   "$ROOT/tests/standalone/screenshot.sh" "$app" "$BUILD_DIR/test-output/standalone.png" \
@@ -60,6 +63,7 @@ stage "Style" style
 stage "Page unit tests" page_unit
 stage "Page browser tests" page_browser
 stage "Native tests" native
+stage "Install step (temporary prefix, host tests and the app on the installed files)" install_step
 stage "Standalone app with its page (end to end; screenshots in build/test-output)" standalone
 
 echo

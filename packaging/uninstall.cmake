@@ -1,0 +1,26 @@
+# cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
+# Removes every file the last install listed, then each folder of ours (a plugin bundle, the
+# program's own folder under lib/ and its documentation folder) that no file is left in. Folders
+# shared with other programs (lib/vst3, share/icons/...) stay.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "No install manifest at ${MANIFEST}: nothing was installed from this build.")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(own_folders)
+foreach(path IN LISTS installed)
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing ${path}")
+    file(REMOVE "${path}")
+  endif()
+  if(path MATCHES "^(.*/(Tamberlo\\.vst3|Tamberlo\\.lv2|lib/tamberlo|doc/tamberlo))/")
+    list(APPEND own_folders "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES own_folders)
+foreach(folder IN LISTS own_folders)
+  file(GLOB_RECURSE left "${folder}/*")
+  if(IS_DIRECTORY "${folder}" AND left STREQUAL "")
+    message(STATUS "Removing ${folder}/")
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
