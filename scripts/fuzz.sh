@@ -54,10 +54,18 @@ for target in "${TARGETS[@]}"; do
   mkdir -p "$work" "$artifacts"
   log="$FUZZ_DIR/$target.log"
   echo "== $target: ${SECONDS_PER_TARGET} s"
+  # The readers whose time grows with the input's size (a host's state blob, a page record)
+  # get inputs of up to 8 MB: libFuzzer's default limit of 4,096 bytes hid a blob of many
+  # properties that took minutes to read.
+  case "$target" in
+    fuzz_set_state | fuzz_bridge_json) max_len=(-max_len=8388608) ;;
+    *) max_len=() ;;
+  esac
   # The first corpus folder takes the new inputs; the seeds are only read.
   # Under a virtual X server: the dispatcher's target runs a real editor.
   if xvfb-run -a "$FUZZ_DIR/tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=4096 \
-    -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1; then
+    -timeout=30 "${max_len[@]}" -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" \
+    >"$log" 2>&1; then
     status=ok
   else
     status=FAILED

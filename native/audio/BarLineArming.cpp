@@ -15,15 +15,16 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
     if (! position.hasValue())
         return host;
 
-    if (const auto bpm = position->getBpm())
+    // A host can report NaN or infinity; such a value counts as not reported.
+    if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
     {
         host.hasTempo = true;
         host.bpm = *bpm;
     }
     host.playing = position->getIsPlaying();
-    if (const auto ppq = position->getPpqPosition())
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
         host.quarterNote = *ppq;
-    if (const auto sig = position->getTimeSignature())
+    if (const auto sig = position->getTimeSignature(); sig && sig->numerator > 0)
         host.quarterNotesPerBar = sig->numerator * 4.0 / juce::jmax (1, sig->denominator);
     return host;
 }
@@ -31,10 +32,13 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
 ArmDecision decideArmStart (const HostPosition& host, double hostBpm, double sampleRate, int numSamples) noexcept
 {
     const double p = host.quarterNote;
-    if (! host.playing || p < 0.0 || hostBpm <= 0.0 || sampleRate <= 0.0)
+    // Written so that NaN fails each test: an unknown position or tempo starts at once.
+    if (! host.playing || ! (p >= 0.0) || ! (hostBpm > 0.0) || ! (sampleRate > 0.0) || ! std::isfinite (p)
+        || ! std::isfinite (hostBpm) || ! std::isfinite (sampleRate))
         return { true, 0 };
 
-    const double barLength = host.quarterNotesPerBar > 0.0 ? host.quarterNotesPerBar : 4.0;
+    const double barLength =
+        host.quarterNotesPerBar > 0.0 && std::isfinite (host.quarterNotesPerBar) ? host.quarterNotesPerBar : 4.0;
     const double quarterNotesPerSample = hostBpm / 60.0 / sampleRate;
     double barLine = std::ceil (p / barLength - 0.000001) * barLength;
     if (barLine < p)
@@ -45,6 +49,8 @@ ArmDecision decideArmStart (const HostPosition& host, double hostBpm, double sam
         return { false, 0 };
 
     const double samples = std::trunc (distance / quarterNotesPerSample);
+    if (! (samples >= 0.0)) // NaN from an underflowing rate: the bar line is here
+        return { true, 0 };
     const int offset = (int) juce::jlimit (0.0, (double) juce::jmax (0, numSamples - 1), samples);
     return { true, offset };
 }

@@ -16,7 +16,8 @@ struct HostPosition
 };
 
 /// Reads the play head the way the block function needs it: no play head, or no position,
-/// gives a stopped host at quarter note −1 in 4/4.
+/// gives a stopped host at quarter note −1 in 4/4. A tempo or position that is not finite, or a
+/// time signature without a positive numerator, counts as not reported.
 ///
 /// Real-time: play-head queries do not allocate.
 HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept;
@@ -30,7 +31,7 @@ struct ArmDecision
 
 /// Decides whether an armed voice starts in this block: at once when the host is stopped or
 /// gives no position or tempo, else on the next bar line (whole multiples of the bar length
-/// counted from quarter note 0).
+/// counted from quarter note 0). Any argument that is not finite (NaN included) starts at once.
 ///
 /// Real-time: pure arithmetic.
 ArmDecision decideArmStart (const HostPosition& host, double hostBpm, double sampleRate, int numSamples) noexcept;

@@ -10,7 +10,9 @@ void InputCapture::allocate (double sampleRate, int numChannels)
     const size_t newCapacity = sampleRate > 0.0 ? (size_t) std::floor (sampleRate * capacitySec) : 0;
     std::vector<std::vector<float>> channels ((size_t) juce::jmax (1, numChannels),
                                               std::vector<float> (newCapacity, 0.0f));
-    std::vector<float> peaks (newCapacity / peakBlock + 2, 0.0f);
+    std::vector<std::atomic<float>> peaks (newCapacity / peakBlock + 2);
+    for (auto& peak : peaks)
+        peak.store (0.0f, std::memory_order_relaxed);
 
     {
         const juce::ScopedLock readers (readLock);
@@ -35,7 +37,8 @@ void InputCapture::record (const juce::AudioBuffer<float>& block) noexcept
     const unsigned requested = restartsRequested.load();
     if (requested != restartsApplied.load())
     {
-        std::fill (capturePeaks.begin(), capturePeaks.end(), 0.0f);
+        for (auto& peak : capturePeaks)
+            peak.store (0.0f, std::memory_order_relaxed);
         capturePos = 0;
         restartsApplied = requested; // after the count, so readers never see the old take as new
     }
@@ -59,8 +62,9 @@ void InputCapture::record (const juce::AudioBuffer<float>& block) noexcept
                 dst[i] = src[i];
                 const float v = std::abs (src[i]);
                 const size_t b = (p + i) / peakBlock;
-                if (b < capturePeaks.size() && v > capturePeaks[b])
-                    capturePeaks[b] = v;
+                // The only writer: a relaxed load and store, no read-modify-write needed.
+                if (b < capturePeaks.size() && v > capturePeaks[b].load (std::memory_order_relaxed))
+                    capturePeaks[b].store (v, std::memory_order_relaxed);
             }
         }
         capturePos.store (p + n);
@@ -116,7 +120,7 @@ std::vector<float> InputCapture::peakOverview() const
         const size_t hi = juce::jmax (b * (j + 1) / count, lo + 1);
         float peak = 0.0f;
         for (size_t k = lo; k < hi && k < entries && ! pending; ++k)
-            peak = juce::jmax (peak, capturePeaks[k]);
+            peak = juce::jmax (peak, capturePeaks[k].load (std::memory_order_relaxed));
         overview.push_back (peak);
     }
     return overview;

@@ -12,7 +12,8 @@ namespace tamberlo
 /// Records up to 60 seconds of the plugin's input into a store allocated in advance, with a
 /// peak per 1024 samples for a live overview. The audio thread is the only writer of samples,
 /// peaks and the sample count; it publishes the count after copying, so a reader that loads
-/// the count first finds every sample below it written.
+/// the count first finds every sample below it written. The peaks are atomics (relaxed): the
+/// overview reads them while a take runs.
 ///
 /// Locks: `allocate` re-makes the store holding both `readLock` (which the message-thread
 /// readers take) and `storeLock` (which the audio thread only tries, skipping the block while
@@ -67,7 +68,8 @@ private:
     juce::CriticalSection readLock;  // allocate and the message-thread readers
     juce::CriticalSection storeLock; // allocate and (try-lock only) the audio thread
     std::vector<std::vector<float>> captureChannels;
-    std::vector<float> capturePeaks;
+    // Written by the audio thread while the message thread reads the overview: atomics.
+    std::vector<std::atomic<float>> capturePeaks;
     std::atomic<size_t> capturePos{ 0 };
     std::atomic<bool> capturing{ false };
     // "startCapture" counts a request; the audio thread catches up at its next block.

@@ -70,13 +70,18 @@ void KitVoices::process (juce::AudioBuffer<float>& out,
     const int numSamples = out.getNumSamples();
     if (kitMidiOn.load())
     {
+        // The raw bytes of each event: building a juce::MidiMessage allocates for an event longer
+        // than eight bytes (device SysEx such as timecode or identity replies).
         for (const auto metadata : midi)
         {
-            const auto message = metadata.getMessage();
-            if (! message.isNoteOn()) // isNoteOn() is false for velocity 0
+            const auto* bytes = metadata.data;
+            // A note-on with velocity 0 is a note-off; a data byte with its top bit set makes
+            // the event malformed (and its note would lie outside the kit).
+            if (metadata.numBytes < 3 || (bytes[0] & 0xf0) != 0x90 || ((bytes[1] | bytes[2]) & 0x80) != 0
+                || bytes[2] == 0)
                 continue;
-            const int note = message.getNoteNumber();
-            const int velocity = message.getVelocity();
+            const int note = bytes[1];
+            const int velocity = bytes[2];
             const bool canPlay = playable (slots[(size_t) note]);
             if (hits != nullptr)
                 hits->push ({ note, velocity, canPlay });

@@ -51,20 +51,37 @@ void SablewickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     kit.process (buffer, midi, currentRate, standalone ? nullptr : &hitQueue);
 
-    int offset = 0;
-    if (armed.load() != 0)
-    {
-        const auto decision = tamberlo::decideArmStart (host, hostBpm.load(), currentRate, buffer.getNumSamples());
-        if (decision.start)
-        {
-            armed = 0;
-            mainPosSec = juce::jmax (armFromSec.load(), 0.0);
-            mainPlaying = 1;
-            offset = decision.offset;
-        }
-    }
+    if (armed.load() == 0 && mainPlaying.load() == 0 && shotPlaying.load() == 0)
+        return;
 
-    renderPreviewsFrom (buffer, offset);
+    // The commands change the voices only with previewLock held, so under it the armed start
+    // and the render cannot interleave with a stop or a seek: the last command wins.
+    const juce::ScopedTryLock lock (previewLock);
+    if (! lock.isLocked())
+    {
+        // The voices stand still this block. An armed start that was due starts at the next
+        // block instead of waiting for the bar after.
+        if (armed.load() != 0
+            && tamberlo::decideArmStart (host, hostBpm.load(), currentRate, buffer.getNumSamples()).start)
+            missedArmGeneration = armGeneration.load();
+        return;
+    }
+    renderPreviewsFrom (buffer, startArmedVoice (host, buffer.getNumSamples()));
+}
+
+int SablewickProcessor::startArmedVoice (const tamberlo::HostPosition& host, int numSamples) noexcept
+{
+    if (armed.load() == 0)
+        return 0;
+    const bool missed = missedArmGeneration == armGeneration.load();
+    const auto decision = missed ? tamberlo::ArmDecision{ true, 0 }
+                                 : tamberlo::decideArmStart (host, hostBpm.load(), currentRate, numSamples);
+    if (! decision.start)
+        return 0;
+    armed = 0;
+    mainPosSec = juce::jmax (armFromSec.load(), 0.0);
+    mainPlaying = 1;
+    return decision.offset;
 }
 
 void SablewickProcessor::duckTrackAudio (juce::AudioBuffer<float>& buffer) noexcept
@@ -152,27 +169,25 @@ void SablewickProcessor::setPreviewShot (juce::AudioBuffer<float>&& buffer, doub
     shotSlot.loopEndSec = 0.0;
 }
 
-double SablewickProcessor::positionInSlot (bool mainVoice, double sec) noexcept
-{
-    const juce::ScopedLock lock (previewLock);
-    return tamberlo::clampPositionSec (mainVoice ? mainSlot : shotSlot, mainVoice, sec);
-}
-
 void SablewickProcessor::previewPlay (double offsetSec) noexcept
 {
-    mainPosSec = positionInSlot (true, offsetSec);
+    const juce::ScopedLock lock (previewLock);
+    mainPosSec = tamberlo::clampPositionSec (mainSlot, true, offsetSec);
     mainPlaying = 1;
 }
 
 void SablewickProcessor::previewArm (double offsetSec) noexcept
 {
-    armFromSec = positionInSlot (true, offsetSec);
+    const juce::ScopedLock lock (previewLock);
+    armFromSec = tamberlo::clampPositionSec (mainSlot, true, offsetSec);
+    armGeneration = armGeneration.load() + 1;
     armed = 1;
 }
 
 void SablewickProcessor::previewShotStart (double fromSec) noexcept
 {
-    shotPosSec = positionInSlot (false, fromSec);
+    const juce::ScopedLock lock (previewLock);
+    shotPosSec = tamberlo::clampPositionSec (shotSlot, false, fromSec);
     shotPlaying = 1;
 }
 
@@ -183,6 +198,7 @@ void SablewickProcessor::previewGain (double gain) noexcept
 
 void SablewickProcessor::previewStop() noexcept
 {
+    const juce::ScopedLock lock (previewLock);
     armed = 0;
     mainPlaying = 0;
     shotPlaying = 0;
@@ -225,6 +241,7 @@ void SablewickProcessor::DirectOut::audioDeviceIOCallbackWithContext (const floa
                                                                       int numSamples,
                                                                       const juce::AudioIODeviceCallbackContext&)
 {
+    const juce::ScopedNoDenormals noDenormals;
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)
             juce::FloatVectorOperations::clear (outputChannelData[c], numSamples);

@@ -75,7 +75,10 @@ public:
 
     // Positions are brought inside the voice's slot before the audio thread sees them
     // (tamberlo::clampPositionSec): not finite or negative gives 0, a loop wraps, a one-shot
-    // stops at its end. These take previewLock briefly to read the slot.
+    // stops at its end. Each command changes the voices with previewLock held, which the audio
+    // thread holds (by try-lock) while it starts an armed voice and renders: so a command never
+    // lands between the audio thread's reading and writing of a position or a play state, and
+    // the last command given is the one that holds.
 
     /// Plays the main voice at once from max(offsetSec, 0); a pending arm stays pending.
     void previewPlay (double offsetSec) noexcept;
@@ -179,6 +182,8 @@ public:
     std::atomic<int> shotEndedCount{ 0 };
     std::atomic<int> armed{ 0 };
     std::atomic<double> armFromSec{ 0.0 };
+    /// Counts "previewArm" commands (written under previewLock).
+    std::atomic<unsigned> armGeneration{ 0 };
     std::atomic<bool> duckInput{ false };
     std::atomic<float> targetGain{ 1.0f };
 
@@ -191,13 +196,17 @@ private:
     void duckTrackAudio (juce::AudioBuffer<float>& buffer) noexcept;
     void renderPreviews (juce::AudioBuffer<float>& out, double outRate) noexcept;
     void renderPreviewsFrom (juce::AudioBuffer<float>& buffer, int offset) noexcept;
-    /// `sec` clamped into the main (loop) or shot slot. Message thread; waits for previewLock.
-    double positionInSlot (bool mainVoice, double sec) noexcept;
+    /// Starts an armed main voice when its bar line falls in this block (or a start was due
+    /// while previewLock was busy); the first sample the previews may write. Audio thread,
+    /// previewLock held.
+    int startArmedVoice (const tamberlo::HostPosition& host, int numSamples) noexcept;
 
     juce::CriticalSection previewLock;
     PreviewSlot mainSlot, shotSlot;
     float rampGain = 1.0f;  // under previewLock
     float inputGain = 1.0f; // audio thread only
+    /// The arm whose start fell due in a block that found previewLock busy. Audio thread only.
+    unsigned missedArmGeneration = ~0u;
     double currentRate = 44100.0;
 
     tamberlo::InputCapture capture;

@@ -10,14 +10,17 @@ namespace tamberlo
 namespace
 {
     /// Walks a serialised value tree without building it, step for step as the framework's
-    /// reader (juce::ValueTree::readFromStream) will, and refuses only what that reader must not
-    /// be given: a count or length that the remaining bytes cannot hold (the reader trusts them,
-    /// so a corrupt or hostile blob could make it allocate gigabytes or loop for minutes), bytes
-    /// that end inside a string, count or value, a count whose negation overflows, or nesting
-    /// deeper than `maxDepth`. Everything else the reader copes with is let through, so a blob
-    /// is read as far as its properties go: an empty property name is skipped, a count wider than
-    /// four bytes reads as 0, a negative property count ends the tree and a child without a type
-    /// ends the list of children, as in the reader.
+    /// reader (juce::ValueTree::readFromStream) will, and refuses what that reader must not be
+    /// given: a count or length that the remaining bytes cannot hold (the reader trusts them, so
+    /// a corrupt or hostile blob could make it allocate gigabytes or loop for minutes), bytes
+    /// that end inside a string, count or value, a count whose negation overflows, nesting
+    /// deeper than `maxDepth`, and any tree the session cannot be: more than `maxProperties`
+    /// properties or any child at all. (The reader inserts each property by a linear search and
+    /// keeps every name in the process-wide string pool, so 320,000 empty properties, a 3.5 MB
+    /// blob, took minutes on the host's thread.) Everything else the reader copes with is let
+    /// through, so a blob is read as far as its properties go: an empty property name is
+    /// skipped, a count wider than four bytes reads as 0 and a negative count ends the tree, as
+    /// in the reader.
     class TreeBlobChecker
     {
     public:
@@ -35,6 +38,9 @@ namespace
         };
 
         static constexpr int maxDepth = 64;
+        /// The session writes six properties ("version", "uiState", "srcName", "srcBpm",
+        /// "srcDemo", "srcWav"); this leaves room for a few more from a later version.
+        static constexpr int maxProperties = 16;
         static constexpr uint8_t arrayMarker = 7;
 
         size_t remaining() const { return (size_t) (end - data); }
@@ -51,6 +57,8 @@ namespace
                 return Tree::refused;
             if (numProps < 0)
                 return Tree::read; // the reader stops this tree here
+            if (numProps > maxProperties)
+                return Tree::refused;
             for (int i = 0; i < numProps; ++i)
             {
                 if (! string (empty))
@@ -59,16 +67,8 @@ namespace
                     return Tree::refused;
             }
             int numChildren = 0;
-            if (! count (numChildren))
-                return Tree::refused;
-            for (int i = 0; i < numChildren; ++i)
-            {
-                const auto child = tree (depth + 1);
-                if (child == Tree::refused)
-                    return Tree::refused;
-                if (child == Tree::untyped)
-                    return Tree::read; // the reader keeps the children before it and stops
-            }
+            if (! count (numChildren) || numChildren > 0)
+                return Tree::refused; // the session has no children
             return Tree::read;
         }
 

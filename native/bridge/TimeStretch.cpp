@@ -20,8 +20,9 @@ bool stretchWithinLimits (int inputSamples, double sampleRate, double ratio) noe
 {
     if (! (ratio > 0.0) || ! std::isfinite (ratio) || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return false;
+    const double input = (double) juce::jmax (1, inputSamples);
     const double length = (double) stretchedLength (juce::jmax (0, inputSamples), ratio);
-    return length <= (double) maxStretchFactor * (double) juce::jmax (1, inputSamples)
+    return length <= (double) maxStretchFactor * input && length * (double) maxStretchFactor >= input
            && length <= maxStretchSeconds * sampleRate;
 }
 

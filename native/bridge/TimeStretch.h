@@ -21,9 +21,10 @@ juce::AudioBuffer<float> stretchToLength (const juce::AudioBuffer<float>& clip, 
 /// The output length for `inputSamples` at `ratio`: max(1, round(n ÷ ratio)).
 int stretchedLength (int inputSamples, double ratio) noexcept;
 
-/// Bounds on one stretch result, so a tiny ratio cannot ask for gigabytes: at most
-/// `maxStretchFactor` times the clip's length and at most `maxStretchSeconds` of audio at the
-/// clip's rate. The page's ratios (play-at tempo ÷ loop tempo) stay well inside both.
+/// Bounds on one stretch result, so a tiny ratio cannot ask for gigabytes and a huge one cannot
+/// hand the stretcher a time ratio such as 1e-9: at most `maxStretchFactor` times the clip's
+/// length, at least the clip's length ÷ `maxStretchFactor`, and at most `maxStretchSeconds` of
+/// audio at the clip's rate. The page's ratios (play-at tempo ÷ loop tempo) stay well inside.
 constexpr int maxStretchFactor = 16;
 constexpr double maxStretchSeconds = 600.0;
 

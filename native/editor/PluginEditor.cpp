@@ -51,7 +51,7 @@ SablewickEditor::DesktopServices systemServices (std::unique_ptr<juce::FileChoos
     desktop.home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     desktop.desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     desktop.music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    desktop.temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    desktop.temp = tamberlo::dragTempFolder();
     return desktop;
 }
 

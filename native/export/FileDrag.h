@@ -9,11 +9,18 @@
 namespace tamberlo
 {
 
+/// The folder under which external drags' files are written, this user's alone:
+/// $XDG_RUNTIME_DIR when it names a folder of this user that others cannot write to, else
+/// "tamberlo-<uid>" in the system's temporary folder (made private by writeDragFile). Any thread.
+juce::File dragTempFolder();
+
 /// Writes an export's bytes (base64) as the file an external drag carries: `fileName` made a
-/// legal single name inside the "Sablewick" folder of `tempFolder` (made when missing), any
-/// file of that name replaced. Returns the file written; nothing when the text is not valid
-/// base64 or the folder or file cannot be written (logged), so no drag ever offers a path that
-/// may not exist. Message thread.
+/// legal single name inside the "Sablewick" folder of `tempFolder`, any file of that name
+/// replaced. `tempFolder` is made (mode 0700) when missing and must be this user's and not
+/// writable by others; "Sablewick" is made when missing, must be this user's, and gets mode
+/// 0700; a symbolic link in place of either is refused, never followed. Returns the file
+/// written; nothing when the text is not valid base64 or the folder or file cannot be written
+/// (logged), so no drag ever offers a path that may not exist. Message thread.
 std::optional<juce::File>
 writeDragFile (const juce::File& tempFolder, const juce::String& fileName, const juce::String& base64);
 

@@ -2,6 +2,7 @@
 #include "Utf8.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,7 +12,13 @@ namespace tamberlo::webview::bridgeJson
 
 namespace
 {
-    constexpr int maxDepth = 512;
+    /// Bridge records are flat: the channel's envelope ({"id", "payload"}) around a record whose
+    /// fields are numbers, strings and booleans. Nesting beyond these limits is refused.
+    constexpr int maxDepth = 16;
+    /// The largest record has about ten fields. The framework's objects find each name by a
+    /// linear search and keep every name in the process-wide string pool for good, so an object
+    /// of many thousands of keys takes quadratic time; 64 leaves room for every record.
+    constexpr int maxKeysPerObject = 64;
 
     void writeString (std::string& out, const char* text, std::size_t size)
     {
@@ -78,6 +85,8 @@ namespace
         }
         else if (value.isVoid() || value.isUndefined())
             out += "null";
+        else if (value.isDouble() && ! std::isfinite (static_cast<double> (value)))
+            out += "null"; // JSON has no NaN or infinity; JSON.stringify writes null too
         else
             out += juce::JSON::toString (value, true).toStdString();
     }
@@ -140,7 +149,7 @@ namespace
 
         bool readValue (juce::var& result, int depth)
         {
-            if (depth > maxDepth)
+            if (depth >= maxDepth)
                 return false;
             skipSpace();
             if (at == end)
@@ -172,8 +181,10 @@ namespace
             skipSpace();
             if (at < end && *at == '}')
                 return ++at, true;
-            for (;;)
+            for (int keys = 1;; ++keys)
             {
+                if (keys > maxKeysPerObject)
+                    return false;
                 skipSpace();
                 juce::String name;
                 if (at == end || *at != '"' || ! readString (name))

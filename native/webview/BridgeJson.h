@@ -17,11 +17,13 @@ namespace tamberlo::webview
 /// Any thread.
 namespace bridgeJson
 {
-    /// The record as one line of JSON; void and undefined become null.
+    /// The record as one line of JSON; void, undefined and numbers that are not finite become
+    /// null.
     std::string write (const juce::var& record);
 
-    /// The value of a JSON text, or void when the text is not valid JSON (or nests deeper than
-    /// 512 levels).
+    /// The value of a JSON text, or void when the text is not valid JSON, nests deeper than 16
+    /// levels or holds an object of more than 64 keys (no bridge record comes near either).
+    /// Time and memory grow linearly with the text.
     juce::var read (const char* text, std::size_t size);
 } // namespace bridgeJson
 

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -29,6 +32,45 @@ namespace
         if (realpath (info.dli_fname, resolved) == nullptr)
             return {};
         return juce::File (juce::String::fromUTF8 (resolved));
+    }
+
+    /// The child's descriptors: its socket end on `helperSocketFd` and nothing else above
+    /// standard error. A host's descriptors opened without close-on-exec (the write end of a
+    /// pipe, files open for writing) would otherwise stay open in the helper for as long as the
+    /// editor is open, and the host's pipes would never see their end.
+    bool addChildDescriptorActions (posix_spawn_file_actions_t& actions, int childEnd)
+    {
+        // dup2 onto the fixed descriptor clears close-on-exec for that copy only (and for the
+        // descriptor itself when it already is the fixed one).
+        if (posix_spawn_file_actions_adddup2 (&actions, childEnd, helperSocketFd) != 0)
+            return false;
+        // A host that closed its standard streams can have been given the socket on one of
+        // them: the child gets /dev/null there instead of a second socket end.
+        if (childEnd <= STDERR_FILENO
+            && posix_spawn_file_actions_addopen (&actions, childEnd, "/dev/null", O_RDWR, 0) != 0)
+            return false;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        // close_range in the child, with the C library's own fallback where the kernel lacks it.
+        return posix_spawn_file_actions_addclosefrom_np (&actions, helperSocketFd + 1) == 0;
+#else
+        // Without closefrom: every descriptor open now, listed from /proc (a descriptor another
+        // thread opens meanwhile without close-on-exec can still slip through).
+        DIR* folder = opendir ("/proc/self/fd");
+        if (folder == nullptr)
+            return false;
+        const int own = dirfd (folder);
+        bool ok = true;
+        while (const auto* entry = readdir (folder))
+        {
+            char* end = nullptr;
+            const long fd = std::strtol (entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != 0 || fd <= helperSocketFd || fd == own)
+                continue;
+            ok = ok && posix_spawn_file_actions_addclose (&actions, (int) fd) == 0;
+        }
+        closedir (folder);
+        return ok;
+#endif
     }
 
     bool hasExited (pid_t pid)
@@ -85,10 +127,16 @@ HelperProcess::HelperProcess (const juce::File& executable, const juce::File& da
         return;
     }
 
-    // dup2 onto the child's fixed descriptor clears close-on-exec for that copy only.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], helperSocketFd);
+    if (! addChildDescriptorActions (actions, fds[1]))
+    {
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[0]);
+        ::close (fds[1]);
+        error = "could not prepare the web view helper's descriptors";
+        return;
+    }
 
     const auto path = executable.getFullPathName().toStdString();
     const auto dataPath = dataDir.getFullPathName().toStdString();

@@ -9,7 +9,8 @@ namespace tamberlo::webview
 
 /// One running web-view helper (`tamberlo-webview`) and the parent's end of its socket pair.
 ///
-/// The helper gets the other end as file descriptor 3, watches it and its parent (it exits on end
+/// The helper gets the other end as file descriptor 3 and no other descriptor above standard
+/// error (whatever the host left open without close-on-exec), watches it and its parent (it exits on end
 /// of stream and, through PR_SET_PDEATHSIG, when the parent dies). Message thread.
 class HelperProcess
 {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace tamberlo;
 
 TEST (ArmDecision, StartsOnTheNextBarLine)
@@ -98,4 +101,50 @@ TEST (HostPositionReading, ReadsTheTimeSignatureAndMissingFields)
     const auto bare = readHostPosition (&head);
     EXPECT_EQ (bare.quarterNotesPerBar, 4.0);
     EXPECT_FALSE (bare.hasTempo);
+}
+
+TEST (ArmDecision, HostValuesThatAreNotFiniteStartAtOnce)
+{
+    // Found by review: a NaN position or tempo reached (int) NaN, which is undefined behaviour.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* what;
+        double ppq, perBar, bpm, rate;
+    } cases[] = {
+        { "NaN position", nan, 4, 120, 48000 },
+        { "infinite position", inf, 4, 120, 48000 },
+        { "NaN tempo", 3.5, 4, nan, 48000 },
+        { "infinite tempo", 3.5, 4, inf, 48000 },
+        { "NaN bar length", 3.5, nan, 120, 48000 },
+        { "infinite bar length", 3.5, inf, 120, 48000 },
+        { "NaN rate", 3.5, 4, 120, nan },
+        { "infinite rate", 3.5, 4, 120, inf },
+        { "a tempo so small the distance overflows", 3.5, 4, 1.0e-320, 48000 },
+    };
+    for (const auto& c : cases)
+    {
+        HostPosition host;
+        host.playing = true;
+        host.quarterNote = c.ppq;
+        host.quarterNotesPerBar = c.perBar;
+        const auto decision = decideArmStart (host, c.bpm, c.rate, 512);
+        EXPECT_GE (decision.offset, 0) << c.what;
+        EXPECT_LE (decision.offset, 511) << c.what;
+        if (! std::isfinite (c.perBar) && std::isfinite (c.bpm) && std::isfinite (c.ppq) && std::isfinite (c.rate))
+            EXPECT_FALSE (decision.start) << c.what << ": the bar falls back to 4/4, half a beat away";
+        else if (c.bpm > 1.0)
+            EXPECT_EQ (decision.offset, 0) << c.what;
+    }
+
+    test::FakePlayHead head;
+    head.playing = true;
+    head.bpm = nan;
+    head.ppq = inf;
+    head.signature = juce::AudioPlayHead::TimeSignature{ -3, 4 };
+    const auto read = readHostPosition (&head);
+    EXPECT_FALSE (read.hasTempo);
+    EXPECT_EQ (read.quarterNote, -1.0);
+    EXPECT_EQ (read.quarterNotesPerBar, 4.0);
 }

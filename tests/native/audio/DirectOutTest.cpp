@@ -63,3 +63,17 @@ TEST (DirectOut, TakesTheDeviceRateWhenItStarts)
     p->directOut.audioDeviceAboutToStart (nullptr);
     EXPECT_EQ (p->directRate.load(), 0.0);
 }
+
+TEST (DirectOut, RendersWithDenormalsFlushedToZero)
+{
+    // Denormal arithmetic is many times slower on most processors; the device thread renders
+    // with them flushed, as processBlock does.
+    auto p = makeProcessor();
+    p->directRate = 48000.0;
+    p->setPreviewMain (constantBuffer (2, 4800, 1.0e-40f), 48000.0, 0.0);
+    p->previewPlay (0.0);
+    p->lastBlockMs = SablewickProcessor::nowMs() - 1000.0;
+    const auto out = callDirectOut (*p, 64);
+    EXPECT_EQ (out.getSample (0, 10), 0.0f) << "a denormal sample read as zero";
+    EXPECT_EQ (p->mainPlaying.load(), 1);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tamberlo;
 using namespace tamberlo::test;
 
@@ -134,4 +136,33 @@ TEST (KitVoices, MidiOffMeansNoHandlingAndTheStandaloneWritesNoHits)
     out = process (*standalone, 128, { { 38, 0 } });
     EXPECT_NEAR (out.getSample (0, 0), 0.9f, 1.0e-6f);
     EXPECT_EQ (standalone->hitQueue.size(), 0);
+}
+
+TEST (KitVoices, ReadsNotesBesideSysExAndSkipsMalformedEvents)
+{
+    auto p = makeProcessor();
+    p->setKitSample (38, constantBuffer (1, 4800, 1.0f), 48000.0, 0);
+    p->setKitSample (40, constantBuffer (1, 4800, 1.0f), 48000.0, 0);
+
+    juce::MidiBuffer midi;
+    for (const int size : { 12, 66 })
+    {
+        std::vector<juce::uint8> sysEx ((size_t) size, 0x7f);
+        sysEx.front() = 0xf0;
+        sysEx.back() = 0xf7;
+        midi.addEvent (sysEx.data(), size, 0);
+    }
+    const juce::uint8 highNoteByte[] = { 0x90, 0xa6, 0x40 }; // a data byte with its top bit set
+    midi.addEvent (highNoteByte, 3, 1);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 40, (juce::uint8) 0), 2); // velocity 0: a note-off
+    midi.addEvent (juce::MidiMessage::noteOn (3, 38, (juce::uint8) 127), 10);
+    auto buffer = constantBuffer (2, 64, 0.0f);
+    p->processBlock (buffer, midi);
+
+    EXPECT_NEAR (buffer.getSample (0, 10), 0.9f, 1.0e-6f);
+    tamberlo::HitEvent hit;
+    ASSERT_TRUE (p->hitQueue.pop (hit));
+    EXPECT_EQ (hit.note, 38);
+    EXPECT_EQ (hit.velocity, 127);
+    EXPECT_FALSE (p->hitQueue.pop (hit)) << "only the one note-on";
 }

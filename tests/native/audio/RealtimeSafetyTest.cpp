@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace tamberlo::test;
 
@@ -17,7 +19,41 @@ juce::AudioBuffer<float> noise (int channels, int samples, juce::Random& random)
             buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
 }
+/// A SysEx event of `size` bytes (F0 … F7), as device timecode or an identity reply arrives.
+std::vector<juce::uint8> sysEx (int size)
+{
+    std::vector<juce::uint8> bytes ((size_t) size, 0x11);
+    bytes.front() = 0xf0;
+    bytes.back() = 0xf7;
+    return bytes;
+}
+
+/// Calls the C library's allocator through a pointer the compiler cannot see through, so the
+/// pair is not optimised away.
+void* (*volatile cMalloc) (std::size_t) = std::malloc;
+void (*volatile cFree) (void*) = std::free;
 } // namespace
+
+TEST (RealtimeSafety, TheGuardCountsTheCLibrarysAllocatorAsWellAsNew)
+{
+    size_t counted = 0;
+    {
+        const AllocationGuard guard;
+        cFree (cMalloc (24));
+        counted = guard.count();
+    }
+    if (AllocationGuard::countsCLibraryCalls())
+        EXPECT_EQ (counted, 2u) << "malloc and free";
+    else
+        EXPECT_EQ (counted, 0u) << "a sanitizer's runtime owns malloc in this build";
+
+    {
+        const AllocationGuard guard;
+        const juce::MidiMessage message (sysEx (66).data(), 66); // the framework's message allocates past 8 bytes
+        counted = guard.count();
+    }
+    EXPECT_GE (counted, 1u);
+}
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
 {
@@ -42,6 +78,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
     auto buffer = noise (2, 512, random);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
+    const auto twelveBytes = sysEx (12), sixtySixBytes = sysEx (66);
     size_t allocations = 0;
     int kitVoicesSeen = 0;
     {
@@ -53,6 +90,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
             if (block % 50 == 0)
                 for (int note = 0; note < 24; ++note)
                     midi.addEvent (juce::MidiMessage::noteOn (10, 36 + note, (juce::uint8) 100), note * 20);
+            // Device SysEx beside the notes: the kit reads raw bytes, never a framework message.
+            midi.addEvent (twelveBytes.data(), 12, 5);
+            midi.addEvent (sixtySixBytes.data(), 66, 300);
             if (block % 200 == 100)
                 p->previewArm (0.25); // arming and the mid-block start path
             if (block % 300 == 150)
@@ -112,4 +152,42 @@ TEST (RealtimeSafety, BusyLocksSkipTheirPartOfTheBlockInsteadOfWaiting)
 
     const auto out = runBlock (*p, 256);
     EXPECT_NEAR (out.getSample (0, 0), 0.5f, 1.0e-6f);
+}
+
+TEST (RealtimeSafety, TheStandaloneBlockAndTheDirectOutputNeverAllocate)
+{
+    juce::Random random (11);
+    auto p = makeProcessor (48000.0, 512, juce::AudioProcessor::wrapperType_Standalone);
+    p->setPreviewMain (noise (2, 96000, random), 44100.0, 1.5);
+    p->setPreviewShot (noise (1, 96000, random), 48000.0);
+    p->setKitSample (38, noise (1, 4800, random), 48000.0, 0);
+    p->directRate = 44100.0;
+    p->previewPlay (0.0);
+    p->previewShotStart (0.0);
+    p->startCapture();
+
+    auto buffer = noise (2, 512, random);
+    juce::AudioBuffer<float> device (2, 441);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    const auto sixtySixBytes = sysEx (66);
+    const juce::AudioIODeviceCallbackContext context{};
+    size_t allocations = 0;
+    {
+        const AllocationGuard guard;
+        for (int block = 0; block < 400; ++block)
+        {
+            midi.clear();
+            midi.addEvent (sixtySixBytes.data(), 66, 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 90), 7);
+            p->processBlock (buffer, midi);
+            // The host went quiet: the device thread renders the previews.
+            p->lastBlockMs = SablewickProcessor::nowMs() - 1000.0;
+            p->directOut.audioDeviceIOCallbackWithContext (nullptr, 0, device.getArrayOfWritePointers(), 2, 441,
+                                                           context);
+        }
+        allocations = guard.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (device.getMagnitude (0, 441), 0.0f) << "the direct output rendered";
 }

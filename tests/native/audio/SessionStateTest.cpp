@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace tamberlo;
@@ -131,6 +134,14 @@ TEST (SessionState, ReadsAsFarAsThePropertiesMatchAndRefusesWhatTheBytesCannotHo
     // A blob is given to the framework's reader unless a count or length claims more than the
     // bytes hold; the rest is read as that reader reads it.
     const auto base = [] { return BlobBytes().text ("Other"); };
+    // "uiState" and n − 1 more string properties.
+    const auto withProperties = [&base] (int n)
+    {
+        auto blob = base().count (n);
+        for (int i = 0; i < n; ++i)
+            blob.stringProperty (i == 0 ? "uiState" : ("x" + std::to_string (i)).c_str(), "{p}");
+        return blob.count (0);
+    };
     struct Row
     {
         const char* what;
@@ -150,9 +161,11 @@ TEST (SessionState, ReadsAsFarAsThePropertiesMatchAndRefusesWhatTheBytesCannotHo
           base().count (1).stringProperty ("uiState", "{c}").raw ({ 0x7f, 9, 9, 9 }), true, "{c}", "" },
         { "a negative property count ends the tree (every field takes its default)",
           base().raw ({ 0x81, 1 }).stringProperty ("uiState", "{n}"), true, "", "" },
-        { "a child without a type ends the children",
-          base().count (1).stringProperty ("uiState", "{t}").count (3).text ("Kid").count (0).count (0).text (""), true,
-          "{t}", "" },
+        { "a child (the session has none), even before a child without a type",
+          base().count (1).stringProperty ("uiState", "{t}").count (3).text ("Kid").count (0).count (0).text (""),
+          false, "kept", "kept" },
+        { "more properties than the session has room for", withProperties (17), false, "kept", "kept" },
+        { "as many properties as the session has room for", withProperties (16), true, "{p}", "" },
         { "a property count larger than the bytes left",
           base().raw ({ 4, 0xff, 0xff, 0xff, 0x7f }).stringProperty ("uiState", "{}"), false, "kept", "kept" },
         { "a binary value longer than the bytes left",
@@ -185,6 +198,30 @@ TEST (SessionState, ReadsAsFarAsThePropertiesMatchAndRefusesWhatTheBytesCannotHo
         if (row.read)
             EXPECT_TRUE (juce::ValueTree::readFromData (row.blob.bytes.data(), row.blob.bytes.size()).isValid());
     }
+}
+
+TEST (SessionState, ABlobOfManyPropertiesIsRefusedAtOnceAndTheSessionStays)
+{
+    // 320,000 distinct empty properties (2.9 MB): the framework's reader inserts each one by a
+    // linear search, which took over two minutes on the host's thread.
+    constexpr int numProperties = 320000;
+    BlobBytes blob;
+    blob.text ("Sablewick").raw ({ 3, numProperties & 0xff, (numProperties >> 8) & 0xff, numProperties >> 16 });
+    for (int i = 0; i < numProperties; ++i)
+        blob.text (("p" + std::to_string (i)).c_str()).raw ({ 0 }); // a void value
+    blob.count (0);
+
+    auto p = makeProcessor();
+    p->setUiState ("{\"kept\":true}");
+    p->setSourceAudio ("Kept", 101.0, false, bytesOf (5000, 4));
+    const auto before = p->savedSession();
+
+    const auto start = std::chrono::steady_clock::now();
+    p->setStateInformation (blob.bytes.data(), (int) blob.bytes.size());
+    const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start);
+    std::cout << "[ figures  ] setStateInformation of " << blob.bytes.size() << " bytes (" << numProperties
+              << " properties): " << elapsed.count() << " ms\n";
+    expectSame (p->savedSession(), before);
 }
 
 TEST (SessionState, NumbersThatAreNotFiniteReadWithoutUndefinedBehaviour)

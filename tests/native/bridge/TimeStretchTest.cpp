@@ -76,6 +76,23 @@ TEST (TimeStretch, RefusesRatiosAndRatesThatAreNotPositive)
     EXPECT_EQ (stretchToLength (juce::AudioBuffer<float>(), 48000.0, 1.5).getNumSamples(), 0);
 }
 
+TEST (TimeStretch, RefusesResultsMoreThanSixteenTimesLongerOrShorter)
+{
+    const struct
+    {
+        int samples;
+        double ratio;
+        bool within;
+    } cases[] = {
+        { 48000, 16.0, true },     { 48000, 16.5, false },     { 48000, 1.0e9, false }, // a time ratio of 1e-9
+        { 48000, 1.0 / 16, true }, { 48000, 1.0 / 17, false }, { 48000, 1.0e-9, false },
+        { 1, 1.0e9, true }, // one sample stays one sample
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (stretchWithinLimits (c.samples, 48000.0, c.ratio), c.within) << c.samples << " at " << c.ratio;
+    EXPECT_EQ (stretchToLength (sine (2, 48000, 100.0, 48000.0), 48000.0, 1.0e9).getNumSamples(), 0);
+}
+
 TEST (EncodeFloatWav, ReadsBackBitExactAsIeeeFloat)
 {
     for (const int channels : { 1, 2 })

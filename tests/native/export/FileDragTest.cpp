@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tamberlo;
 using namespace tamberlo::test;
 
@@ -108,4 +112,107 @@ TEST (FileDrag, FileUrisArePercentEncodedUtf8)
     };
     for (const auto& c : cases)
         EXPECT_EQ (fileUri (juce::File (juce::String::fromUTF8 (c.path))), c.uri) << c.path;
+}
+
+namespace
+{
+mode_t modeOf (const juce::File& folder)
+{
+    struct stat info
+    {
+    };
+    return lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+} // namespace
+
+TEST (FileDrag, TheDragFolderIsThisUsersAloneAndNeverALink)
+{
+    // A missing per-user folder is made private, and so is "Sablewick" inside it.
+    {
+        const TempFolder temp;
+        const auto base = temp.folder.getChildFile ("tamberlo-1");
+        ASSERT_TRUE (writeDragFile (base, "a.wav", wavBytes).has_value());
+        EXPECT_EQ (modeOf (base), 0700u);
+        EXPECT_EQ (modeOf (base.getChildFile ("Sablewick")), 0700u);
+    }
+    // An existing drag folder of this user is narrowed to 0700.
+    {
+        const TempFolder temp;
+        const auto folder = temp.folder.getChildFile ("Sablewick");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (writeDragFile (temp.folder, "a.wav", wavBytes).has_value());
+        EXPECT_EQ (modeOf (folder), 0700u);
+    }
+
+    const struct
+    {
+        const char* what;
+        std::function<juce::File (const TempFolder&, const juce::File& elsewhere)> prepare;
+    } refused[] = {
+        { "the drag folder is a link to another folder",
+          [] (const TempFolder& t, const juce::File& elsewhere)
+          {
+              elsewhere.createSymbolicLink (t.folder.getChildFile ("Sablewick"), true);
+              return t.folder;
+          } },
+        { "the per-user folder is a link",
+          [] (const TempFolder& t, const juce::File& elsewhere)
+          {
+              const auto link = t.folder.getChildFile ("tamberlo-1");
+              elsewhere.createSymbolicLink (link, true);
+              return link;
+          } },
+        { "the per-user folder is writable by others",
+          [] (const TempFolder& t, const juce::File&)
+          {
+              const auto open = t.folder.getChildFile ("open");
+              open.createDirectory();
+              chmod (open.getFullPathName().toRawUTF8(), 0777);
+              return open;
+          } },
+        { "the per-user folder belongs to another user",
+          [] (const TempFolder& t, const juce::File&)
+          {
+              const auto theirs = t.folder.getChildFile ("theirs");
+              theirs.createDirectory();
+              if (geteuid() == 0)
+                  EXPECT_EQ (chown (theirs.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+              else
+                  chmod (theirs.getFullPathName().toRawUTF8(), 0777); // refused as well, for another reason
+              return theirs;
+          } },
+    };
+    for (const auto& c : refused)
+    {
+        const TempFolder temp, elsewhere;
+        const LogCapture log;
+        const auto file = writeDragFile (c.prepare (temp, elsewhere.folder), "a.wav", wavBytes);
+        EXPECT_FALSE (file.has_value()) << c.what;
+        EXPECT_EQ (elsewhere.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << c.what;
+        ASSERT_EQ (log.lines.size(), 1) << c.what;
+        EXPECT_TRUE (log.lines[0].startsWith ("Export drag: cannot")) << c.what;
+    }
+}
+
+TEST (FileDrag, TheDragFolderIsTheRuntimeFolderOrAPerUserOne)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    const auto perUser = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile ("tamberlo-" + juce::String ((juce::int64) geteuid()));
+    const TempFolder runtime;
+    chmod (runtime.folder.getFullPathName().toRawUTF8(), 0700);
+
+    setenv ("XDG_RUNTIME_DIR", runtime.folder.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (dragTempFolder(), runtime.folder);
+    chmod (runtime.folder.getFullPathName().toRawUTF8(), 0777);
+    EXPECT_EQ (dragTempFolder(), perUser) << "a runtime folder others can write to is not used";
+    setenv ("XDG_RUNTIME_DIR", "relative/run", 1);
+    EXPECT_EQ (dragTempFolder(), perUser);
+    unsetenv ("XDG_RUNTIME_DIR");
+    EXPECT_EQ (dragTempFolder(), perUser);
+    EXPECT_NE (perUser.getFullPathName(), "/tmp/Sablewick");
+
+    if (previous.isNotEmpty())
+        setenv ("XDG_RUNTIME_DIR", previous.toRawUTF8(), 1);
 }

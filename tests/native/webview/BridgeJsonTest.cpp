@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <limits>
+#include <string>
+
 using namespace tamberlo::webview;
 
 namespace
@@ -62,6 +67,57 @@ TEST (BridgeJson, DeepNestingIsRefusedNotOverflowed)
 {
     const std::string deep = std::string (100000, '[') + std::string (100000, ']');
     EXPECT_TRUE (readText (deep).isVoid());
+}
+
+TEST (BridgeJson, NestingIsLimitedToSixteenLevels)
+{
+    const auto nested = [] (int levels)
+    { return std::string ((size_t) levels, '[') + std::string ((size_t) levels, ']'); };
+    EXPECT_TRUE (readText (nested (16)).isArray());
+    EXPECT_TRUE (readText (nested (17)).isVoid());
+    EXPECT_TRUE (readText (R"({"id":"zkToNative","payload":{"type":"previewPlay","offsetSec":1}})").isObject());
+}
+
+namespace
+{
+std::string objectOfKeys (int count)
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
+    return text + "}";
+}
+} // namespace
+
+TEST (BridgeJson, ObjectsOfManyKeysAreRefusedAndTheNextRecordIsRead)
+{
+    // 100,000 distinct keys: with the framework's objects (a linear search per key) this took
+    // seconds and grew with the square of the count.
+    const auto huge = objectOfKeys (100000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (readText (huge).isVoid());
+    const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start);
+    std::cout << "[ figures  ] a record of 100000 keys (" << huge.size() << " bytes) refused in " << elapsed.count()
+              << " ms\n";
+    EXPECT_TRUE (readText ("[" + objectOfKeys (65) + "]").isVoid()) << "nested objects are limited too";
+
+    const auto most = readText (objectOfKeys (64));
+    ASSERT_TRUE (most.isObject());
+    EXPECT_EQ (most.getDynamicObject()->getProperties().size(), 64);
+    const auto next = readText (R"({"type":"previewStop"})");
+    EXPECT_EQ (next.getProperty ("type", {}).toString(), "previewStop");
+}
+
+TEST (BridgeJson, NumbersThatAreNotFiniteAreWrittenAsNull)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("nan", std::numeric_limits<double>::quiet_NaN());
+    object->setProperty ("inf", std::numeric_limits<double>::infinity());
+    object->setProperty ("list", juce::Array<juce::var>{ -std::numeric_limits<double>::infinity(), 1.5 });
+    const auto written = bridgeJson::write (juce::var (object));
+    EXPECT_EQ (written, R"({"nan":null,"inf":null,"list":[null,1.5]})");
+    EXPECT_FALSE (readText (written).isVoid());
+    EXPECT_EQ (bridgeJson::write (readText ("1e400")), "null") << "an overflowing literal reads as infinity";
 }
 
 TEST (BridgeJson, ControlCharactersAreEscapedAndLargeStringsSurvive)
