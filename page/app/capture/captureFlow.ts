@@ -5,7 +5,7 @@
  */
 import { effect } from "@preact/signals";
 import { findLoopInCapture } from "../../engine/analysis/findLoopInCapture.ts";
-import { estimateTempo } from "../../engine/analysis/tempo.ts";
+import { estimateTakeTempo } from "../../engine/analysis/tempo.ts";
 import { trimLoop } from "../../engine/analysis/trimLoop.ts";
 import { decodeResource } from "../../engine/intake/decodeLoop.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
@@ -24,7 +24,7 @@ export function watchCaptures(native: NativeStore, deps: CaptureFlowDeps): () =>
   const taker = createCaptureTaker({
     ...deps,
     decode: (bytes) => decodeResource(webAudioPlatform, bytes),
-    estimateTempo,
+    estimateTempo: estimateTakeTempo,
     findLoop: (take, bpm) => findLoopInCapture(take, bpm),
     trim: (take, startSec, endSec) => trimLoop(take, startSec, endSec),
   });
