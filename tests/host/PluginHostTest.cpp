@@ -6,9 +6,15 @@
 #include "FreshMachine.h"
 #include "WindowManager.h"
 #include "audio/SessionState.h"
+#include "bridge/LocalHttpServer.h"
 
 #include <cstring>
 #include <memory>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -300,6 +306,40 @@ TEST_P (PluginHost, StateWithAMultiMegabyteSourceSurvivesAFreshInstance)
     const auto garbage = withProcessorState (formatName, saved, blob, juce::MemoryBlock (junk, sizeof (junk)));
     second->setStateInformation (garbage.getData(), (int) garbage.getSize());
     EXPECT_TRUE (stateOf (*second) == saved) << "a garbage blob leaves the state as it was";
+}
+
+TEST_P (PluginHost, ClosingAndUnloadingWhileAProxiedRequestHangsLeavesNothingRunning)
+{
+    // The page asks for the version list through the editor's proxy as it starts; the maker's
+    // servers here accept and never answer, so that request is a job left hanging. An LV2 host
+    // unloads the module with the last instance: a job still running would crash this process
+    // once its exchange returns (the server closing its connections below).
+    ASSERT_TRUE (desktop->problem().isEmpty()) << desktop->problem();
+    auto silent = std::make_unique<tamberlo::test::LocalHttpServer>();
+    ::setenv ("TAMBERLO_DOWNLOAD_SERVER_URL", silent->base().toRawUTF8(), 1);
+    ::setenv ("TAMBERLO_API_BASE_URL", silent->base().toRawUTF8(), 1);
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    while (silent->accepted() == 0 && juce::Time::getMillisecondCounterHiRes() < until)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+    ::unsetenv ("TAMBERLO_DOWNLOAD_SERVER_URL");
+    ::unsetenv ("TAMBERLO_API_BASE_URL");
+    ASSERT_GT (silent->accepted(), 0) << "the page never asked for its version list";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    plugin.reset();
+    const auto closedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_LT (closedMs, 5000.0);
+    std::printf ("[ figures ] %s: editor and instance closed %.0f ms after the request hung\n", GetParam().formatName,
+                 closedMs);
+
+    silent.reset();
+    juce::Thread::sleep (1500); // long enough for any exchange left behind to return
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
