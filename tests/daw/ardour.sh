@@ -113,7 +113,8 @@ else
   echo "ardour.sh: waiting for the build lock to copy the bundles"
   flock /tmp/tamberlo-build.lock cp -r "$bundles/LV2" "$bundles/VST3" "$work/"
 fi
-[ -f "$work/LV2/Tamberlo.lv2/manifest.ttl" ] && [ -d "$work/VST3/Tamberlo.vst3" ] || fail "no built bundles in $bundles"
+[ -f "$work/LV2/Tamberlo.lv2/libTamberlo.so" ] && [ -f "$work/VST3/Tamberlo.vst3/Contents/x86_64-linux/Tamberlo.so" ] ||
+  fail "no built bundles in ${TAMBERLO_DAW_BUNDLES:-$bundles}"
 [ -d "$fonts" ] || fail "no product fonts in $fonts"
 
 real_jack=$(readlink -f "$(ldconfig -p | awk '$1 == "libjack.so.0" && /x86-64/ { print $NF; exit }')")
@@ -214,12 +215,7 @@ info symbol $rdi
 bt 12
 continue
 end
-break exit
-commands
-bt 25
-continue
-end
-break _exit
+catch syscall exit_group
 commands
 bt 25
 continue
@@ -229,7 +225,8 @@ bt 40
 GDB
     gdb=(gdb -q -batch -x "$home/gdb.cmd" --args)
   fi
-  HOME="$home" FONTCONFIG_FILE="$home/.config/fonts.conf" JUCE_FONT_PATH="$fonts" \
+  mkdir -p -m 700 "$home/tmp"
+  HOME="$home" TMPDIR="$home/tmp" FONTCONFIG_FILE="$home/.config/fonts.conf" JUCE_FONT_PATH="$fonts" \
     LV2_PATH="$work/LV2" VST3_PATH="$work/VST3" \
     TAMBERLO_BRIDGE_LOG="$log" TAMBERLO_PHRASE_DUMP="$home/dumps" TAMBERLO_PAGE_QUERY="tour=0" \
     GTK_PATH=/etc/ardour7:/usr/lib/ardour7 LD_LIBRARY_PATH="$work/shim:/usr/lib/ardour7" \
@@ -280,6 +277,9 @@ CONF
   jackd_pid=$!
   jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "jackd did not start within 10 s"
 
+  # Ardour's Lua tool reads VST3 plugins from Ardour's cache only: the scanner fills it.
+  HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -q \
+    "$work/VST3/Tamberlo.vst3" >"$home/scan.log" 2>&1 || { cat "$home/scan.log" >&2; fail "the VST3 scan failed"; }
   # The session: one stereo track holding the plugin.
   HOME="$home" LV2_PATH="$work/LV2" VST3_PATH="$work/VST3" \
     timeout 180 ardour7-lua "$here/newSession.lua" "$home/session" drums "$format" >"$home/lua.log" 2>&1 || true
@@ -333,6 +333,9 @@ open_plugin_window() {
 drag_pointer() {
   local x0=$1 y0=$2 x1=$3 y1=$4 i
   xdotool mousemove "$x0" "$y0" mousedown 1
+  sleep 0.2
+  xdotool mousemove "$((x0 + 12))" "$y0" # a short move first: the drag starts where it was pressed
+  sleep 0.2
   for ((i = 1; i <= 8; i++)); do
     xdotool mousemove "$((x0 + (x1 - x0) * i / 8))" "$((y0 + (y1 - y0) * i / 8))"
     sleep 0.15
@@ -360,7 +363,7 @@ step_strip() {
   if figure=$(python3 "$here/dawCheck.py" region "$session_file" Drums "$home/dumps/$dump" 2>&1); then
     result PASS "$format" strip "$(tr '\n' ' ' <<<"$figure")"
   else
-    result FAIL "$format" strip "$(tr '\n' ' ' <<<"$figure")"
+    result FAIL "$format" strip "$(tr '\n' ' ' <<<"$figure")$(grep -a 'Export drag' "$home/ardour.log" | tail -1)"
   fi
 }
 
