@@ -14,7 +14,8 @@ constexpr std::uint32_t navigate = 1;
 /// str event id, str JSON text of the record. Delivers one native-to-page event.
 constexpr std::uint32_t emitEvent = 2;
 /// u64 request id, u64 HTTP status (200 or 404), str MIME type, bytes body. Answers a
-/// `resourceRequest`.
+/// `resourceRequest`, once, possibly seconds later and out of order (a proxied resource is
+/// fetched on a worker while other requests are answered).
 constexpr std::uint32_t resourceReply = 3;
 /// u64 request id, u64 1 to allow or 0 to refuse. Answers a `navigationRequest`.
 constexpr std::uint32_t navigationReply = 4;

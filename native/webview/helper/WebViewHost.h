@@ -18,7 +18,8 @@ namespace tamberlo::webview
 /// event bridge script and the navigation policy, all answered through the parent.
 ///
 /// Every member runs on the GTK main thread. Requests waiting for the parent are kept by id and
-/// finished when the parent answers; the parent answers each one exactly once.
+/// finished when the parent answers; the parent answers each one exactly once, in any order and
+/// possibly late (a proxied resource waits for the network while the page goes on).
 class WebViewHost
 {
 public:
