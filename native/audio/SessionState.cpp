@@ -15,12 +15,12 @@ namespace
     /// a corrupt or hostile blob could make it allocate gigabytes or loop for minutes), bytes
     /// that end inside a string, count or value, a count whose negation overflows, nesting
     /// deeper than `maxDepth`, and any tree the session cannot be: more than `maxProperties`
-    /// properties or any child at all. (The reader inserts each property by a linear search and
-    /// keeps every name in the process-wide string pool, so 320,000 empty properties, a 3.5 MB
-    /// blob, took minutes on the host's thread.) Everything else the reader copes with is let
-    /// through, so a blob is read as far as its properties go: an empty property name is
-    /// skipped, a count wider than four bytes reads as 0 and a negative count ends the tree, as
-    /// in the reader.
+    /// properties, an array value of more elements than that, or any child at all. (The reader
+    /// inserts each property by a linear search and keeps every name in the process-wide string
+    /// pool, so 320,000 empty properties, a 3.5 MB blob, took minutes on the host's thread.)
+    /// Everything else the reader copes with is let through, so a blob is read as far as its
+    /// properties go: an empty property name is skipped, a count wider than four bytes reads as
+    /// 0 and a negative count ends the tree, as in the reader.
     class TreeBlobChecker
     {
     public:
@@ -130,8 +130,8 @@ namespace
                 case arrayMarker:
                 {
                     int numElements = 0;
-                    if (depth > maxDepth || ! count (numElements))
-                        return false;
+                    if (depth > maxDepth || ! count (numElements) || numElements > maxProperties)
+                        return false; // the session holds no arrays; a long one reads slower than linearly
                     for (int i = 0; i < numElements; ++i)
                         if (! value (depth + 1))
                             return false;

@@ -1,6 +1,6 @@
 // Reading a host's state blob against its size: the session's own blob holding a source loop
-// of 1–16 MB, a blob of 20,000–320,000 empty properties (refused unread), and one property
-// holding an array of 125,000–2,000,000 values (read). Each beside a memcpy of the same bytes.
+// of 1–16 MB (read), a blob of 20,000–320,000 empty properties and one whose property holds an
+// array of 125,000–2,000,000 values (both refused unread). Beside a memcpy of the same bytes.
 #include "audio/SessionState.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +89,7 @@ void stateBlobOfManyProperties (benchmark::State& state)
 }
 void stateBlobWithALargeArray (benchmark::State& state)
 {
-    readBlob (state, bigArrayBlob ((int) state.range (0)), true);
+    readBlob (state, bigArrayBlob ((int) state.range (0)), false);
 }
 } // namespace
 

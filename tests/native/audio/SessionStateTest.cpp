@@ -166,6 +166,26 @@ TEST (SessionState, ReadsAsFarAsThePropertiesMatchAndRefusesWhatTheBytesCannotHo
           false, "kept", "kept" },
         { "more properties than the session has room for", withProperties (17), false, "kept", "kept" },
         { "as many properties as the session has room for", withProperties (16), true, "{p}", "" },
+        { "an array value of 17 elements (the session has no arrays)",
+          base()
+              .count (2)
+              .stringProperty ("uiState", "{a}")
+              .text ("x")
+              .count (19)
+              .raw ({ 7, 1, 17 })
+              .raw ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 })
+              .count (0),
+          false, "kept", "kept" },
+        { "an array value of 16 elements",
+          base()
+              .count (2)
+              .stringProperty ("uiState", "{a}")
+              .text ("x")
+              .count (18)
+              .raw ({ 7, 1, 16 })
+              .raw ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 })
+              .count (0),
+          true, "{a}", "" },
         { "a property count larger than the bytes left",
           base().raw ({ 4, 0xff, 0xff, 0xff, 0x7f }).stringProperty ("uiState", "{}"), false, "kept", "kept" },
         { "a binary value longer than the bytes left",
