@@ -56,6 +56,12 @@ export interface KeyBinding {
   readonly consume?: boolean;
   /** Auto-repeated presses run the action too. */
   readonly repeats?: boolean;
+  /**
+   * The press goes to the innermost thing that uses it first: the binding hears it only after
+   * the focused control and its ancestors have, and only when none of them took it (prevented
+   * its default). For keys such as Escape that a field uses for itself.
+   */
+  readonly yields?: boolean;
 }
 
 export interface Action<N extends ActionName = ActionName> {
@@ -140,7 +146,9 @@ export const ACTIONS: { readonly [N in ActionName]: Action<N> } = {
   closeTour: {
     name: "closeTour",
     label: "Skip",
-    keys: [{ key: "Escape", test: (event) => event.key === "Escape", inFields: true }],
+    keys: [
+      { key: "Escape", test: (event) => event.key === "Escape", inFields: true, yields: true },
+    ],
     // Hides the tour and remembers that it was seen.
     perform: ({ store }) => {
       writeStored(STORAGE_KEYS.tour, "1");

@@ -121,6 +121,25 @@ describe("how a bound press is handled", () => {
     expect(stopped).toEqual({ prevented: false, stoppedImmediately: false });
   });
 
+  test.each<[string, "capture" | "bubble", boolean, ActionName[]]>([
+    ["on the way down: not yet, the field comes first", "capture", false, []],
+    ["on the way up, not taken by the field: closes the tour", "bubble", false, ["closeTour"]],
+    ["on the way up, taken by the field (tempo cancelled): left to it", "bubble", true, []],
+  ])("Escape %s", (_, phase, taken, expected) => {
+    const { run, performed } = runner({ closeTour: true });
+    const { event } = press({ key: "Escape", target: element("INPUT") });
+    Object.assign(event, { defaultPrevented: taken });
+    handleKey(event, run, phase);
+    expect(performed).toEqual(expected);
+  });
+
+  test("Space is heard on the way down only", () => {
+    expect(bindingFor(press({ key: " ", code: "Space" }).event, "capture")?.name).toBe(
+      "togglePlay",
+    );
+    expect(bindingFor(press({ key: " ", code: "Space" }).event, "bubble")).toBeNull();
+  });
+
   test("a press in a field that no binding takes there is left alone", () => {
     const { run, performed } = runner();
     const { event, stopped } = press({ key: " ", code: "Space", target: element("INPUT") });
