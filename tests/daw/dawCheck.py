@@ -91,27 +91,22 @@ def region(session_path, track_name, export_path):
             print(f"region source {source_id} not in the session", file=sys.stderr)
             return 1
         channels.append(source)
-    folder = os.path.dirname(session_path)
-    name = os.path.splitext(os.path.basename(session_path))[0]
+    # Imported sources are the session's own files, one per channel, in
+    # interchange/<session folder name>/audiofiles.
+    interchange = os.path.join(os.path.dirname(session_path), "interchange")
     audio = []
     for source in channels:
         file_name = source.get("name")
-        candidates = [
-            source.get("origin") or "",
-            os.path.join(folder, "interchange", name, "audiofiles", file_name),
-        ]
-        path = next((c for c in candidates if c and os.path.isfile(c)), None)
+        paths = [os.path.join(interchange, d, "audiofiles", file_name) for d in sorted(os.listdir(interchange))]
+        path = next((p for p in paths if os.path.isfile(p)), None)
         if path is None:
             print(f"source file {file_name} not found", file=sys.stderr)
             return 1
-        rate, data = read_wav(path)
-        channel = int(source.get("channel", "0")) if path == candidates[0] else 0
-        audio.append(data[min(channel, len(data) - 1)])
+        _, data = read_wav(path)
+        audio.append(data[min(int(source.get("channel", "0")), len(data) - 1)])
     export_rate, export = read_wav(export_path)
-    start = int(region_node.get("start", "0").lstrip("a") or 0)
-    length = int(region_node.get("length", "0").lstrip("a") or 0)
     print(
-        f"regions {len(regions)} on {track_name}: the last at {region_node.get('position')}, "
+        f"regions {len(regions)} on {track_name}: "
         f"{len(audio)} channels from {', '.join(s.get('name') for s in channels)}; "
         f"export {len(export[0])} frames at {export_rate} Hz, source {len(audio[0])} frames"
     )
@@ -119,7 +114,7 @@ def region(session_path, track_name, export_path):
         print("the region's audio is not the export's length or width", file=sys.stderr)
         return 1
     worst = max(abs(a - b) for got, want in zip(audio, export) for a, b in zip(got, want))
-    print(f"largest difference from the export {worst:.3g} (region start {start}, length {length})")
+    print(f"largest difference from the export {worst:.3g} (region start {region_node.get('start')}, length {region_node.get('length')})")
     return 0 if worst <= 1.5 / 8388608.0 else 1
 
 
