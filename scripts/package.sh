@@ -70,9 +70,10 @@ fi
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=$(
   {
-    cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '$1 == "URIs:" { print $2 }'
-    cat /etc/apt/sources.list 2>/dev/null | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; break } }'
-  } | grep -v -- '-security' | head -1
+    awk '$1 == "URIs:" { print $2 }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true
+    awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; break } }' \
+      /etc/apt/sources.list 2>/dev/null || true
+  } | grep -v -- '-security' | head -1 || true
 )
 [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
 chroot_dir=$(mktemp -d /var/tmp/tamberlo-root.XXXXXX)
