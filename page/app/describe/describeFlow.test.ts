@@ -7,6 +7,7 @@ import {
   DescribeFlow,
   RENDER_FAILED_MESSAGE,
 } from "./describeFlow.ts";
+import { OUTCOME_LIFETIME_MS } from "../hintbar/messageLifetime.ts";
 
 const STEPS = [{ at: 0, voice: "mid", gain: 0.8 }];
 
@@ -139,6 +140,27 @@ describe("submitting a description", () => {
         BUILT_LOCALLY_MESSAGE,
       ]);
     }
+  });
+
+  test("a built-here note is an outcome: it ends after a few seconds; a refusal stays", async () => {
+    const local = flow(answering(0, "").fetch, { serviceUrl: null }).describe;
+    local.text.value = "trap hats";
+    await local.submit();
+    local.renderFinished();
+    vi.advanceTimersByTime(700);
+    expect(local.message.peek()).toBe(BUILT_LOCALLY_MESSAGE);
+    vi.advanceTimersByTime(OUTCOME_LIFETIME_MS - 1);
+    expect(local.message.peek()).toBe(BUILT_LOCALLY_MESSAGE);
+    vi.advanceTimersByTime(1);
+    expect(local.message.peek()).toBeNull();
+
+    const refused = flow(answering(422, JSON.stringify({ error: "Too vague." })).fetch).describe;
+    refused.text.value = "something";
+    await refused.submit();
+    const said = refused.message.peek();
+    expect(said).not.toBeNull();
+    vi.advanceTimersByTime(10 * OUTCOME_LIFETIME_MS);
+    expect(refused.message.peek()).toBe(said);
   });
 
   test("the same words built here again give another take, and ids stay unique", async () => {

@@ -12,6 +12,7 @@ import { batch, signal } from "@preact/signals";
 import { describeFill, type FetchLike } from "../../engine/describe/describeFill.ts";
 import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import type { DescribedFill } from "../../engine/render/fillTypes.ts";
+import { TimedMessage, type MessageClock } from "../hintbar/messageLifetime.ts";
 import { API_BASE_URL } from "../shell/makerAddresses.ts";
 import { DescribeProgress, PROGRESS_TEXTS } from "./describeProgress.ts";
 
@@ -45,6 +46,8 @@ export interface DescribeFlowOptions {
   readonly idTaken: (id: string) => boolean;
   /** Receives the new fill: added to this session's list and selected. */
   readonly addFill: (fill: DescribedFill) => void;
+  /** The timers the status message's lifetime runs on (the window's when left out). */
+  readonly clock?: MessageClock;
 }
 
 /** The page's own fetch as the describe client reads it. */
@@ -62,9 +65,13 @@ export class DescribeFlow {
   readonly text = signal("");
   /** A request is out. */
   readonly pending = signal(false);
-  /** The status line's describe message; null for none. */
+  /**
+   * The status line's describe message; null for none. A built-here note is an outcome (gone
+   * after a few seconds); a refusal or failure stays until the next describe.
+   */
   readonly message = signal<string | null>(null);
   readonly progress: DescribeProgress;
+  private readonly said: TimedMessage;
 
   /** Shown once the progress of a fill built here ends, unless another message came first. */
   private localNote: string | null = null;
@@ -72,10 +79,11 @@ export class DescribeFlow {
   private readonly takes = new Map<string, number>();
 
   constructor(private readonly options: DescribeFlowOptions) {
+    this.said = new TimedMessage(this.message, options.clock);
     this.progress = new DescribeProgress(() => {
       const note = this.localNote;
       this.localNote = null;
-      if (note && this.message.peek() === null) this.message.value = note;
+      if (note && this.message.peek() === null) this.said.outcome(note);
     });
   }
 
@@ -97,7 +105,7 @@ export class DescribeFlow {
     this.localNote = null;
     batch(() => {
       this.pending.value = true;
-      this.message.value = null;
+      this.said.clear();
     });
     this.progress.enter("spec");
     const { serviceUrl, preferLocal } = this.options;
@@ -111,7 +119,7 @@ export class DescribeFlow {
       });
       if (!outcome.ok) {
         this.progress.clear();
-        this.message.value = outcome.message;
+        this.said.error(outcome.message);
         return;
       }
       if (outcome.builtLocally) {
@@ -124,7 +132,7 @@ export class DescribeFlow {
     } catch (error) {
       console.error("describing a fill failed:", error);
       this.progress.clear();
-      this.message.value = UNREACHABLE_MESSAGE;
+      this.said.error(UNREACHABLE_MESSAGE);
     } finally {
       this.pending.value = false;
     }
@@ -138,7 +146,7 @@ export class DescribeFlow {
   /** The render failed: its message replaces the describe message; the progress ends. */
   renderFailed(): void {
     this.localNote = null;
-    this.message.value = RENDER_FAILED_MESSAGE;
+    this.said.error(RENDER_FAILED_MESSAGE);
     if (this.progress.state.peek() === "render") this.progress.clear();
   }
 
@@ -148,6 +156,7 @@ export class DescribeFlow {
   }
 
   dispose(): void {
+    this.said.dispose();
     this.progress.dispose();
   }
 

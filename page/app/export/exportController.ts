@@ -117,6 +117,7 @@ export class ExportController {
   save(): void {
     const file = this.currentFile();
     if (!file) return;
+    this.store.saveError.value = null;
     if (!downloadThroughNative(file.name, () => bytesToBase64(file.bytes))) downloadInBrowser(file);
     this.saved.value = true;
     clearTimeout(this.savedTimer);
@@ -194,6 +195,6 @@ export class ExportController {
     if (record?.ok !== false) return;
     const name =
       typeof record.filename === "string" && record.filename ? record.filename : "that file";
-    this.store.error.value = `Couldn't save ${name}.`;
+    this.store.saveError.value = `Couldn't save ${name}.`;
   }
 }

@@ -15,6 +15,7 @@ export function HintBar({ chrome }: { chrome: Chrome }) {
   const { store, transport } = controller;
   const line = statusLine({
     error: store.error.value,
+    saveError: store.saveError.value,
     silentHint: chrome.silentHint,
     describeMessage: controller.library.describe.message.value,
     describeProgress: controller.library.describe.progressText(),

@@ -5,6 +5,7 @@ const fill = { color: "#e0a43b", label: "Paradiddle", blurb: "Singles and double
 
 const quiet: StatusInputs = {
   error: null,
+  saveError: null,
   silentHint: null,
   describeMessage: null,
   describeProgress: null,

@@ -1,6 +1,7 @@
 /**
  * What the hint bar's status line says: the first message that applies, in a fixed order of
- * priority, else the line about the hovered or selected fill.
+ * priority, else the line about the hovered or selected fill. Each input lives as long as its
+ * message is current (`messageLifetime.ts`): a lower message shows again once a higher one ends.
  */
 
 export interface FillLineStyle {
@@ -12,6 +13,8 @@ export interface FillLineStyle {
 export interface StatusInputs {
   /** Loading, decoding, building or refused-drop error; cleared when the next load starts. */
   readonly error: string | null;
+  /** The last save's failure; cleared by the next save. */
+  readonly saveError: string | null;
   /** The shell's paused-track warning. */
   readonly silentHint: string | null;
   readonly describeMessage: string | null;
@@ -46,6 +49,7 @@ const message = (text: string): StatusLine => ({ kind: "message", warning: false
 
 export function statusLine(inputs: StatusInputs): StatusLine {
   if (inputs.error) return warning(inputs.error);
+  if (inputs.saveError) return warning(inputs.saveError);
   if (inputs.silentHint) return warning(inputs.silentHint);
   if (inputs.describeMessage) return message(inputs.describeMessage);
   if (inputs.describeProgress) return message(inputs.describeProgress);

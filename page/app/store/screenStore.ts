@@ -58,6 +58,8 @@ export function createScreenStore() {
   const loop = signal<LoadedLoop | null>(null);
   const loading = signal(false);
   const error = signal<string | null>(null);
+  /** The last save's failure; cleared by the next save (not by a load). */
+  const saveError = signal<string | null>(null);
   /** The export settings (stored); the export flow writes them. */
   const exportSettings = signal<ExportSettings>(loadExportSettings());
   /** The working-rate setting of the export settings. */
@@ -166,6 +168,7 @@ export function createScreenStore() {
     loop,
     loading,
     error,
+    saveError,
     exportSettings,
     rateSetting,
     loopBpm,
