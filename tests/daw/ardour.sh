@@ -25,8 +25,10 @@
 # Usage: tests/daw/ardour.sh [LV2] [VST3]          (both when none is named)
 # Environment: TAMBERLO_DAW_OUT   folder for screenshots, recordings and logs
 #                                 (build/test-output/daw by default)
-#              TAMBERLO_DAW_GDB=1 runs Ardour under gdb, which prints a backtrace of every X
-#                                 error reported to Xlib's handlers and of the process's exit
+#              TAMBERLO_DAW_GDB=1 runs Ardour under gdb, which logs with a backtrace every X error
+#                                 reported to Xlib (request, resource, handler in force), every
+#                                 XSetErrorHandler call and the process's exit
+# Ardour's log (with gdb's output) is kept as <format>-ardour.log in the output folder.
 #              TAMBERLO_DAW_BUNDLES=<folder> takes the bundles from <folder>/LV2 and <folder>/VST3
 #                                 (a snapshot made earlier) instead of the build
 #              TAMBERLO_DAW_XTRACE=1 runs each drag source under xtrace (its X protocol, with the
@@ -74,7 +76,11 @@ cleanup() {
   stop_process "$wm_pid"
   stop_process "$xvfb_pid"
   xvfb_pid= wm_pid= jackd_pid= server=
-  if [ -n "$home" ] && [ -z "${TAMBERLO_DAW_KEEP:-}" ]; then rm -rf "$home"; fi
+  if [ -n "$home" ]; then
+    cp "$home/ardour.log" "$out/${format:-run}-ardour.log" 2>/dev/null || true
+    if [ -n "${TAMBERLO_DAW_KEEP:-}" ]; then echo "ardour.sh: kept $home"; else rm -rf "$home"; fi
+  fi
+  home=
 }
 trap 'cleanup; rm -rf "$work"' EXIT
 
