@@ -71,11 +71,19 @@ TEST (HelperProcess, TheHelperGetsItsSocketAndNoOtherDescriptorOfTheHost)
         ASSERT_TRUE (helper.isRunning()) << helper.getError();
         ASSERT_TRUE (runs (helper.getPid(), "sleep"));
 
-        const auto open = openDescriptors (helper.getPid());
+        // Just after its exec the program may still hold a file of its own for a moment (the
+        // C library's locale data); the host's descriptors, when inherited, never go.
+        const std::set<int> expected{ 0, 1, 2, 3 };
+        std::map<int, juce::String> open;
         std::set<int> numbers;
-        for (const auto& [fd, target] : open)
-            numbers.insert (fd);
-        EXPECT_EQ (numbers, (std::set<int>{ 0, 1, 2, 3 }));
+        for (int look = 0; look < 300 && (look == 0 || numbers != expected); ++look, juce::Thread::sleep (10))
+        {
+            open = openDescriptors (helper.getPid());
+            numbers.clear();
+            for (const auto& entry : open)
+                numbers.insert (entry.first);
+        }
+        EXPECT_EQ (numbers, expected);
         ASSERT_EQ (open.count (3), 1u);
         EXPECT_TRUE (open.at (3).contains ("socket:")) << open.at (3);
 
