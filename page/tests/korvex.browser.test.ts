@@ -328,6 +328,27 @@ describe("failures", () => {
     plain.server.close();
   });
 
+  test("a pack that fails to open says so in its place, with Retry and Back", async () => {
+    const { context, page } = await open();
+    await korvexKey(page).click();
+    await page.route("**/korvexapi/releases/101", (route) => route.abort());
+    await page.getByRole("button", { name: "Mesa Grooves — Ondine Varga" }).click();
+    const failure = overlay(page).getByRole("alert");
+    await failure.getByText("Couldn't load that pack.").waitFor();
+    expect(await page.locator(".korvex__pack-title").innerText()).toBe("Mesa Grooves");
+    await failure.getByRole("button", { name: "Back" }).click();
+    await page.getByRole("button", { name: "Attic Breaks" }).waitFor();
+    expect(await failure.count()).toBe(0);
+
+    await page.getByRole("button", { name: "Mesa Grooves — Ondine Varga" }).click();
+    await failure.waitFor();
+    await page.unroute("**/korvexapi/releases/101");
+    await failure.getByRole("button", { name: "Retry" }).click();
+    await page.locator(".fp-strip").first().waitFor();
+    expect(await failure.count()).toBe(0);
+    await context.close();
+  });
+
   test("packs that fail or hold no loops, loops that fail or are not audio", async () => {
     const { context, page } = await open();
     await korvexKey(page).click();

@@ -1,7 +1,8 @@
 /**
  * The Korvex library browser over the main screen's body: a header (the library's name, or a
  * way back to all packs and the open pack's title; "Close" at the right) above a scrolling body
- * with the loading or error text, the grid of packs, or the open pack's loops. The release list
+ * with the loading or error text, the grid of packs, or the open pack's loops. A pack that fails
+ * to open says so in the pack's place, with Retry and Back to the grid. The release list
  * is fetched each time the overlay opens; closing it stops any preview.
  */
 import { useEffect, useState } from "preact/hooks";
@@ -29,13 +30,15 @@ export function KorvexOverlay({ onClose, onTake }: KorvexOverlayProps) {
   }, [browser]);
 
   const pack = browser.pack.value;
+  const failed = browser.failedPack.value;
   const error = browser.error.value;
   const releases = browser.releases.value;
+  const trailTitle = pack?.release.title ?? failed?.title ?? null;
 
   return (
     <div class="fp-module korvex" role="region" aria-label="The Korvex library">
       <header class="korvex__head">
-        {pack ? (
+        {trailTitle !== null ? (
           <div class="korvex__trail">
             <button
               type="button"
@@ -51,7 +54,7 @@ export function KorvexOverlay({ onClose, onTake }: KorvexOverlayProps) {
             <span class="korvex__sep" aria-hidden="true">
               ›
             </span>
-            <b class="korvex__pack-title">{pack.release.title}</b>
+            <b class="korvex__pack-title">{trailTitle}</b>
           </div>
         ) : (
           <div class="korvex__trail">
@@ -69,7 +72,24 @@ export function KorvexOverlay({ onClose, onTake }: KorvexOverlayProps) {
         </button>
       </header>
       <div class="korvex__body">
-        {error ? (
+        {failed ? (
+          <div class="korvex__failure" role="alert">
+            <p class="korvex__message">{error}</p>
+            <div class="korvex__failure-keys">
+              <button
+                type="button"
+                class="fp-key"
+                disabled={browser.packLoading.value}
+                onClick={() => void browser.retryPack()}
+              >
+                Retry
+              </button>
+              <button type="button" class="fp-key" onClick={() => browser.closePack()}>
+                Back
+              </button>
+            </div>
+          </div>
+        ) : error ? (
           <p class="korvex__message">{error}</p>
         ) : pack ? (
           <PackView browser={browser} pack={pack} />

@@ -71,6 +71,26 @@ describe("the library browser", () => {
     warn.mockRestore();
   });
 
+  test("a failed pack is kept for Retry, which opens it once it answers; Back clears it", async () => {
+    const answers: Record<string, unknown> = {};
+    const { browser } = harness(answers);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await browser.openPack(mesa);
+    expect([browser.failedPack.value, browser.error.value, browser.pack.value]).toEqual([
+      mesa,
+      PACK_FAILED,
+      null,
+    ]);
+    browser.closePack();
+    expect([browser.failedPack.value, browser.error.value]).toEqual([null, null]);
+    await browser.openPack(mesa);
+    answers["korvexapi/releases/101"] = { assets: [{ id: 5, type: "audio", filename: "a.wav" }] };
+    await browser.retryPack();
+    expect([browser.failedPack.value, browser.error.value]).toEqual([null, null]);
+    expect(browser.pack.value?.assets.map((a) => a.id)).toEqual([5]);
+    warn.mockRestore();
+  });
+
   test("previews switch, pause on a second press, and stop for Fill and on closing", async () => {
     const { browser, player, takeLoop } = harness({});
     browser.togglePreview(asset(1));

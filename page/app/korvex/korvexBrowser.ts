@@ -30,8 +30,14 @@ export interface KorvexBrowserDeps {
 export class KorvexBrowser {
   /** The offered packs in order; null until loaded. */
   readonly releases = signal<readonly Release[] | null>(null);
+  /** The last failure's text: the list's, or the pack's named by `failedPack`. */
   readonly error = signal<string | null>(null);
   readonly pack = signal<OpenPack | null>(null);
+  /**
+   * The pack whose opening failed: shown in place of the pack with Retry and Back, the grid
+   * kept behind it. Null when no pack open failed.
+   */
+  readonly failedPack = signal<Release | null>(null);
   readonly packLoading = signal(false);
   /** The id of the loop being previewed, or null. */
   readonly previewingId = signal<string | number | null>(null);
@@ -52,22 +58,43 @@ export class KorvexBrowser {
   /** A click on a cover: fetch the pack's details and show its audio loops. */
   async openPack(release: Release): Promise<void> {
     if (this.packLoading.peek()) return;
-    this.packLoading.value = true;
+    batch(() => {
+      this.packLoading.value = true;
+      this.clearPackFailure();
+    });
     try {
       const assets = readAudioAssets(await this.deps.fetchJson(releaseDetailsPath(release.id)));
       this.pack.value = { release, assets };
     } catch (error) {
       console.warn("korvex pack failed:", error);
-      this.error.value = PACK_FAILED;
+      batch(() => {
+        this.failedPack.value = release;
+        this.error.value = PACK_FAILED;
+      });
     } finally {
       this.packLoading.value = false;
     }
   }
 
-  /** Back to the grid of packs. */
+  /** Retry on a failed pack: opens it again. */
+  async retryPack(): Promise<void> {
+    const release = this.failedPack.peek();
+    if (release) await this.openPack(release);
+  }
+
+  /** Back to the grid of packs (from an open pack or a failed one). */
   closePack(): void {
     this.stopPreview();
-    this.pack.value = null;
+    batch(() => {
+      this.pack.value = null;
+      this.clearPackFailure();
+    });
+  }
+
+  private clearPackFailure(): void {
+    if (!this.failedPack.peek()) return;
+    this.failedPack.value = null;
+    this.error.value = null;
   }
 
   /** The play key of a strip: pauses the loop being previewed, else previews this one. */
