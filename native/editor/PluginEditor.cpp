@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "DirectOutputOpener.h"
+#include "LaunchFiles.h"
 #include "MidiInputSync.h"
 #include "StatePush.h"
 #include "audio/PluginProcessor.h"
@@ -192,6 +193,12 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
                                 {
                                     handleFromPage (record);
                                     log->write (record, exportFilename);
+                                    // Standalone: the file it was started with, as if dropped (a
+                                    // plugin never reads its host's command line).
+                                    if (processor.isStandalone())
+                                        if (const auto launched = tamberlo::LaunchFiles::takeForPage (record);
+                                            launched.isNotEmpty())
+                                            filesDropped ({ launched }, 0, 0);
                                 });
     webView = std::make_unique<PinnedWebView> (options);
     addAndMakeVisible (*webView);

@@ -8,6 +8,7 @@
 #include "audio/SessionState.h"
 #include "bridge/LocalHttpServer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -26,9 +27,17 @@ struct Bundle
 
 void PrintTo (const Bundle& bundle, std::ostream* os) { *os << bundle.formatName; }
 
+/// The built bundle, or the one the environment variable of the same name points at (an
+/// installed copy, for the install test).
+const char* bundlePath (const char* variable, const char* built)
+{
+    const char* chosen = std::getenv (variable);
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
 const Bundle bundles[] = {
-    { "VST3", TAMBERLO_VST3_BUNDLE },
-    { "LV2", TAMBERLO_LV2_BUNDLE },
+    { "VST3", bundlePath ("TAMBERLO_VST3_BUNDLE", TAMBERLO_VST3_BUNDLE) },
+    { "LV2", bundlePath ("TAMBERLO_LV2_BUNDLE", TAMBERLO_LV2_BUNDLE) },
 };
 
 /// Runs a window manager on the display while the tests run (only then: not while they are
