@@ -425,6 +425,32 @@ describe("describe a fill", () => {
     await page.close();
   });
 
+  test("a service slower than the short wait: built here at once, then replaced by its late fill", async () => {
+    const { page, errors } = await open();
+    stub.delayMs = 5000;
+    const started = Date.now();
+    await describeFill(page, "lazy behind-the-beat soul fill");
+    const described = padArea(page).locator('.fp-pad[data-described="true"]');
+    await described.waitFor();
+    expect(Date.now() - started).toBeLessThan(4800);
+    expect(await pad(page, STUB_SPEC.label).count()).toBe(0);
+    expect(await described.getAttribute("aria-pressed")).toBe("true");
+    await expect
+      .poll(() => statusText(page))
+      .toBe(
+        "Built on this machine — the fill service is slow; its fill takes over if it still comes.",
+      );
+    const late = pad(page, STUB_SPEC.label);
+    await late.waitFor({ timeout: 10_000 });
+    await expect.poll(() => late.getAttribute("aria-pressed")).toBe("true");
+    expect(await described.count()).toBe(1);
+    await expect
+      .poll(() => statusText(page))
+      .toBe("The fill service answered — its fill replaced this one.");
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   test.each(["notJson", "closed"] as const)(
     "a service that cannot be read (%s) is replaced by this machine",
     async (mode) => {

@@ -4,7 +4,10 @@ import type { DescribedFill } from "../../engine/render/fillTypes.ts";
 import {
   BUILT_LOCALLY_MESSAGE,
   BUILT_OFFLINE_MESSAGE,
+  BUILT_WHILE_WAITING_MESSAGE,
   DescribeFlow,
+  LOCAL_AFTER_MS,
+  SERVICE_REPLACED_MESSAGE,
   RENDER_FAILED_MESSAGE,
 } from "./describeFlow.ts";
 import { OUTCOME_LIFETIME_MS } from "../hintbar/messageLifetime.ts";
@@ -200,5 +203,81 @@ describe("submitting a description", () => {
     expect(describe.message.peek()).toBe(null);
     describe.renderAbandoned();
     expect(describe.progress.state.peek()).toBe(null);
+  });
+});
+
+/** A fetch whose requests hang until the test answers them, the first by default. */
+function hanging() {
+  const pending: ((status: number, body: string) => void)[] = [];
+  const fetch: FetchLike = () =>
+    new Promise((resolve) => {
+      pending.push((status, body) => resolve({ status, text: async () => body }));
+    });
+  const answer = (status: number, body: string, request = 0) => pending[request](status, body);
+  return { fetch, answer, requests: () => pending.length };
+}
+
+describe("a service that hangs", () => {
+  /** A flow whose late answers replace the fill built here while `current` says so. */
+  function slowFlow(current: () => boolean) {
+    const service = hanging();
+    const added: DescribedFill[] = [];
+    const replaced: [string, string][] = [];
+    const describe = new DescribeFlow({
+      serviceUrl: "https://fills.test/",
+      preferLocal: false,
+      fetch: service.fetch,
+      now: () => 1700000000000,
+      idTaken: (id) => added.some((fill) => fill.id === id),
+      addFill: (fill) => added.push(fill),
+      replaceFill: (id, fill) => {
+        if (!current()) return false;
+        replaced.push([id, fill.style.label]);
+        added.push(fill);
+        return true;
+      },
+    });
+    return { describe, added, replaced, service };
+  }
+
+  const serviceFill = JSON.stringify({ spec: { label: "Roll", steps: STEPS } });
+
+  test("after the short wait the fill is built here at once; the late fill replaces it", async () => {
+    const { describe, added, replaced, service } = slowFlow(() => true);
+    describe.text.value = "tom roll";
+    const done = describe.submit();
+    await vi.advanceTimersByTimeAsync(LOCAL_AFTER_MS - 1);
+    expect(added).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(added.map((fill) => fill.id)).toEqual(["custom:1700000000000"]);
+    expect(describe.pending.peek()).toBe(false);
+    describe.renderFinished();
+    await vi.advanceTimersByTimeAsync(700);
+    expect(describe.message.peek()).toBe(BUILT_WHILE_WAITING_MESSAGE);
+    service.answer(200, serviceFill);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(replaced).toEqual([["custom:1700000000000", "Roll"]]);
+    expect(describe.message.peek()).toBe(SERVICE_REPLACED_MESSAGE);
+  });
+
+  test.each([
+    ["the producer moved on (another fill selected)", false, false],
+    ["a newer describe went out", true, true],
+  ])("the late fill is dropped when %s", async (_, current, submitAgain) => {
+    const { describe, replaced, service } = slowFlow(() => current);
+    describe.text.value = "tom roll";
+    const first = describe.submit();
+    await vi.advanceTimersByTimeAsync(LOCAL_AFTER_MS);
+    await first;
+    if (submitAgain) {
+      describe.text.value = "another roll";
+      void describe.submit();
+      expect(service.requests()).toBe(2);
+    }
+    service.answer(200, serviceFill, 0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(replaced).toEqual([]);
+    expect(describe.message.peek()).not.toBe(SERVICE_REPLACED_MESSAGE);
   });
 });

@@ -9,10 +9,14 @@
  * local describer the first choice.
  */
 import { batch, signal } from "@preact/signals";
-import { describeFill, type FetchLike } from "../../engine/describe/describeFill.ts";
+import {
+  describeFill,
+  type DescribeOutcome,
+  type FetchLike,
+} from "../../engine/describe/describeFill.ts";
 import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import type { DescribedFill } from "../../engine/render/fillTypes.ts";
-import { TimedMessage, type MessageClock } from "../hintbar/messageLifetime.ts";
+import { SYSTEM_CLOCK, TimedMessage, type MessageClock } from "../hintbar/messageLifetime.ts";
 import { API_BASE_URL } from "../shell/makerAddresses.ts";
 import { DescribeProgress, PROGRESS_TEXTS } from "./describeProgress.ts";
 
@@ -24,6 +28,13 @@ export const UNREACHABLE_MESSAGE = "Couldn't reach the fill service — check yo
 export const RENDER_FAILED_MESSAGE = "Couldn't render that fill on this loop.";
 /** After a fill built here because it was asked to be (no service, or local first). */
 export const BUILT_LOCALLY_MESSAGE = "Built on this machine — it's on the phrase.";
+/** After a fill built here because the service had not answered within the short wait. */
+export const BUILT_WHILE_WAITING_MESSAGE =
+  "Built on this machine — the fill service is slow; its fill takes over if it still comes.";
+/** The service's late fill took the place of the one built here. */
+export const SERVICE_REPLACED_MESSAGE = "The fill service answered — its fill replaced this one.";
+/** How long the service is waited for before a fill is built here, in milliseconds. */
+export const LOCAL_AFTER_MS = 3000;
 /** After a fill built here because the service could not be reached. */
 export const BUILT_OFFLINE_MESSAGE =
   "Built on this machine — the fill service couldn't be reached.";
@@ -46,9 +57,20 @@ export interface DescribeFlowOptions {
   readonly idTaken: (id: string) => boolean;
   /** Receives the new fill: added to this session's list and selected. */
   readonly addFill: (fill: DescribedFill) => void;
-  /** The timers the status message's lifetime runs on (the window's when left out). */
+  /**
+   * Swaps the fill built here (by id) for the service's late one, when the producer has not
+   * moved on (it is still the selected fill and not saved); answers whether it did. Late
+   * answers are dropped when left out.
+   */
+  readonly replaceFill?: (builtHereId: string, fill: DescribedFill) => boolean;
+  /** How long the service is waited for before building here (`LOCAL_AFTER_MS`). */
+  readonly localAfterMs?: number;
+  /** The timers of the wait and of the status message's lifetime (the window's when left out). */
   readonly clock?: MessageClock;
 }
+
+/** The service did not answer within the wait. */
+const WAITED = Symbol("waited");
 
 /** The page's own fetch as the describe client reads it. */
 export const pageFetch: FetchLike = (url, init) => fetch(url, init);
@@ -77,6 +99,8 @@ export class DescribeFlow {
   private localNote: string | null = null;
   /** How often each text was built here: a text submitted again gets another take. */
   private readonly takes = new Map<string, number>();
+  /** Counts submits: a late service answer belongs only to the newest one. */
+  private submits = 0;
 
   constructor(private readonly options: DescribeFlowOptions) {
     this.said = new TimedMessage(this.message, options.clock);
@@ -108,27 +132,41 @@ export class DescribeFlow {
       this.said.clear();
     });
     this.progress.enter("spec");
+    const submit = ++this.submits;
     const { serviceUrl, preferLocal } = this.options;
     const key = prompt.toLowerCase();
+    const variation = this.takes.get(key) ?? 0;
     try {
-      const outcome = await describeFill(prompt, {
+      const asking = describeFill(prompt, {
         serviceUrl,
         preferLocal,
         fetch: this.options.fetch,
-        variation: this.takes.get(key) ?? 0,
+        variation,
       });
+      const serviceFirst = !preferLocal && !!serviceUrl?.trim();
+      let outcome = serviceFirst ? await this.answerOrWait(asking) : await asking;
+      const waited = outcome === WAITED;
+      // Not answered in time: built here now; the service's fill may still take its place.
+      if (outcome === WAITED)
+        outcome = await describeFill(prompt, { preferLocal: true, variation });
       if (!outcome.ok) {
         this.progress.clear();
         this.said.error(outcome.message);
         return;
       }
       if (outcome.builtLocally) {
-        this.takes.set(key, (this.takes.get(key) ?? 0) + 1);
+        this.takes.set(key, variation + 1);
         const asked = preferLocal || !serviceUrl?.trim();
-        this.localNote = asked ? BUILT_LOCALLY_MESSAGE : BUILT_OFFLINE_MESSAGE;
+        this.localNote = waited
+          ? BUILT_WHILE_WAITING_MESSAGE
+          : asked
+            ? BUILT_LOCALLY_MESSAGE
+            : BUILT_OFFLINE_MESSAGE;
       }
       this.progress.enter("render");
-      this.options.addFill(makeDescribedFill(this.newId(), outcome.spec));
+      const id = this.newId();
+      this.options.addFill(makeDescribedFill(id, outcome.spec));
+      if (waited) void asking.then((late) => this.lateAnswer(late, id, submit));
     } catch (error) {
       console.error("describing a fill failed:", error);
       this.progress.clear();
@@ -136,6 +174,29 @@ export class DescribeFlow {
     } finally {
       this.pending.value = false;
     }
+  }
+
+  /** The service's outcome, or WAITED when it has not come within the short wait. */
+  private answerOrWait(asking: Promise<DescribeOutcome>): Promise<DescribeOutcome | typeof WAITED> {
+    const clock = this.options.clock ?? SYSTEM_CLOCK;
+    let timer: unknown = null;
+    const waited = new Promise<typeof WAITED>((resolve) => {
+      timer = clock.setTimeout(() => resolve(WAITED), this.options.localAfterMs ?? LOCAL_AFTER_MS);
+    });
+    return Promise.race([asking, waited]).finally(() => clock.clearTimeout(timer));
+  }
+
+  /**
+   * The service answered after a fill was built here: its fill takes that one's place unless a
+   * newer describe went out or the producer moved on; anything but a service fill is dropped.
+   */
+  private lateAnswer(late: DescribeOutcome, builtHereId: string, submit: number): void {
+    if (submit !== this.submits || !late.ok || late.builtLocally || !this.options.replaceFill)
+      return;
+    const fill = makeDescribedFill(this.newId(), late.spec);
+    if (!this.options.replaceFill(builtHereId, fill)) return;
+    this.localNote = null;
+    this.said.outcome(SERVICE_REPLACED_MESSAGE);
   }
 
   /** The selected described fill's render finished: a "render" progress is done. */

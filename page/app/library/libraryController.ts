@@ -58,6 +58,7 @@ export class LibraryController {
       ...describeOptions,
       idTaken: (id) => findDescribed(library.session.peek(), library.saved.peek(), id) !== null,
       addFill: (fill) => this.addDescribed(fill),
+      replaceFill: (builtHereId, fill) => this.replaceDescribed(builtHereId, fill),
     });
   }
 
@@ -112,6 +113,23 @@ export class LibraryController {
       library.session.value = [...library.session.peek(), fill];
       selectedId.value = fill.id;
     });
+  }
+
+  /**
+   * A fill built here while the service was slow gives way to the service's late one, in its
+   * place in the list, only while it is still the selected fill and not saved.
+   */
+  private replaceDescribed(builtHereId: string, fill: DescribedFill): boolean {
+    const { library, selectedId } = this.store;
+    if (selectedId.peek() !== builtHereId) return false;
+    if (library.saved.peek().some((saved) => saved.id === builtHereId)) return false;
+    batch(() => {
+      library.session.value = library.session
+        .peek()
+        .map((entry) => (entry.id === builtHereId ? fill : entry));
+      selectedId.value = fill.id;
+    });
+    return true;
   }
 
   /**
