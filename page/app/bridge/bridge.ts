@@ -88,6 +88,11 @@ export const TO_NATIVE_MESSAGES = {
   dragPaths: { id: "string" },
   readSample: { id: "string", path: "string" },
   downloadExport: { filename: "string", base64: "string" },
+  uiState: { json: "string" },
+  sourceAudio: { demo: "boolean", wavBase64: "string", name: "string", bpm: "number" },
+  sourceAudioBegin: { id: "string", name: "string", bpm: "number" },
+  sourceAudioChunk: { id: "string", data: "string" },
+  sourceAudioEnd: { id: "string" },
 } as const satisfies Record<string, Record<string, FieldKind>>;
 
 export type ToNativeType = keyof typeof TO_NATIVE_MESSAGES;

@@ -14,12 +14,6 @@ const nativeBridgeDir = join(import.meta.dirname, "../../../native/bridge");
 
 /** Routes this page never sends, with the reason each is kept. */
 const KEPT_FOR_OTHER_PAGES: Readonly<Record<string, string>> = {
-  uiState:
-    "the page's session record, stored with the plugin state (the page does not send it yet)",
-  sourceAudio: "the shared desktop page's loop upload in one record",
-  sourceAudioBegin: "the shared desktop page's chunked loop upload",
-  sourceAudioChunk: "the shared desktop page's chunked loop upload",
-  sourceAudioEnd: "the shared desktop page's chunked loop upload",
   downloadFree: "the shared desktop page's free-file download",
   readClipboard: "the shared desktop page's clipboard read",
   apiPost: "the shared desktop page's requests to the maker's API",

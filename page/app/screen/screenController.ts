@@ -37,6 +37,9 @@ import { ExportController } from "../export/exportController.ts";
 import { LibraryController } from "../library/libraryController.ts";
 import { MeterLoop } from "../output/meterLoop.ts";
 import { OutputLevel } from "../output/outputLevel.ts";
+import { watchRestores } from "../session/sessionRestore.ts";
+import { startSessionSync } from "../session/sessionSync.ts";
+import { fetchBytes } from "../shell/starterLoader.ts";
 import { readStoredFlag, STORAGE_KEYS, writeStoredFlag } from "../shell/storage.ts";
 import { nativeOutput } from "../transport/nativeOutput.ts";
 import { pageAudioOutput } from "../transport/pageAudioOutput.ts";
@@ -138,6 +141,9 @@ export class ScreenController {
       }),
       ...this.library.start(),
       ...this.exports.start(),
+      // The session kept in the project: restored when offered, sent when it changes.
+      watchRestores(this, fetchBytes),
+      startSessionSync(this),
     );
     const started = () => transport.started();
     const ended = () => transport.shotEnded();
@@ -189,6 +195,16 @@ export class ScreenController {
       ? resolveDroppedFiles([choice.file]).then((resolved) => resolved[0] ?? choice.file)
       : choice.file;
     this.apply(await this.loader.loadFile(file, this.store.rateSetting.peek()), true);
+  }
+
+  /**
+   * The loop kept in the project, loaded as a user file would be; answers the outcome's kind
+   * ("stale" when a later load took over). A failure leaves the error to the caller.
+   */
+  async loadRestoredFile(file: File): Promise<LoadOutcome["kind"]> {
+    const outcome = await this.loader.loadFile(file, this.store.rateSetting.peek());
+    if (outcome.kind === "loaded") this.apply(outcome, true);
+    return outcome.kind;
   }
 
   private apply(outcome: LoadOutcome, settleTempo: boolean): void {

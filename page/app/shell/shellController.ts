@@ -4,15 +4,16 @@
  * start of the page (the bridge's listeners and "ready", the first starter, the capture watch).
  * Made by `createShellController` when the page is made; nothing here runs at import.
  */
-import { computed } from "@preact/signals";
+import { computed, effect } from "@preact/signals";
 import { decodeResource } from "../../engine/intake/decodeLoop.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
-import { startBridge } from "../bridge/bridge.ts";
+import { onNative, startBridge } from "../bridge/bridge.ts";
 import { watchCaptures } from "../capture/captureFlow.ts";
 import { captureOverride } from "../capture/captureTexts.ts";
 import { sendExportState } from "../export/exportState.ts";
 import { createKorvexLoader, fetchAnyBytes } from "../korvex/korvexLoader.ts";
+import { beginRestore, holdsStarterLoads, RESTORE_FAILED } from "../session/sessionRestore.ts";
 import type { PageStore } from "../store/pageStore.ts";
 import type { ExportFile } from "./chrome.ts";
 import { buildLoopMenu } from "./loopMenu.ts";
@@ -45,8 +46,9 @@ export function createShellController(store: PageStore, random: () => number = M
     loops: starters,
     fetchBytes,
     decode: (bytes) => decodeResource(webAudioPlatform, bytes),
-    setStatus,
-    handOver,
+    // While a stored loop is restored, the first start's starter stays out of its way.
+    setStatus: (text) => holdsStarterLoads(shell.restore.peek()) || setStatus(text),
+    handOver: (source) => holdsStarterLoads(shell.restore.peek()) || handOver(source),
     shownSourceId: () => shell.loopSource.value?.id ?? null,
   });
   const korvexLoader = createKorvexLoader({
@@ -91,9 +93,27 @@ export function createShellController(store: PageStore, random: () => number = M
      * starter and watches for finished takes; answers the function that stops the watch.
      */
     start(): () => void {
+      const stopRestore = onNative("zkRestore", (offer) => {
+        void beginRestore(offer, {
+          store,
+          starterNames: starters.map((entry) => entry.name),
+          loadStarter: (position) => starterLoader.load(position),
+        });
+        shell.sessionOffered.value = true;
+      });
+      // A restore that failed falls back to the first starter.
+      const stopFallback = effect(() => {
+        if (shell.restore.value?.phase === "failed")
+          void starterLoader.load(0).then(() => setStatus(RESTORE_FAILED));
+      });
       startBridge(native.receive);
       void starterLoader.load(0);
-      return watchCaptures(native, { fetchBytes, setStatus, handOver });
+      const stopCaptures = watchCaptures(native, { fetchBytes, setStatus, handOver });
+      return () => {
+        stopCaptures();
+        stopFallback();
+        stopRestore();
+      };
     },
   };
 }

@@ -5,6 +5,7 @@
  */
 import { signal } from "@preact/signals";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
+import type { SessionRestore } from "../session/sessionRestore.ts";
 import type { ExportFile } from "../shell/chrome.ts";
 import { DEFAULT_THEME, type ThemeKey } from "../shell/themes.ts";
 
@@ -25,6 +26,10 @@ export function createShellStore() {
     tourOpen: signal<boolean>(false),
     /** The export the screen last reported; null when there is none. */
     currentExport: signal<ExportFile | null>(null),
+    /** The session being restored from the project; null when none is (nothing is held back). */
+    restore: signal<SessionRestore | null>(null),
+    /** The native side has answered "ready" with its restore offer: the session may be sent. */
+    sessionOffered: signal<boolean>(false),
   };
 }
 

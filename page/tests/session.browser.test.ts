@@ -1,0 +1,252 @@
+/**
+ * The session kept in the project: what the page sends to the native side (the record as
+ * "uiState", coalesced; the loop once per loop, a starter by name and any other loop's bytes in
+ * chunks), and what a "zkRestore" offer brings back. The fake bridge answers "ready" with the
+ * offer, as the native side does, and "restore.wav" is served with the stored bytes.
+ */
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { base64ToBytes } from "../engine/core/base64.ts";
+import { UI_STATE_INTERVAL_MS } from "../app/session/sessionSync.ts";
+import { launchChromium } from "./chromium.ts";
+import {
+  answerDragPathsAtOnce,
+  deliverNative,
+  installFakeBackend,
+  sentOfType,
+} from "./fakeBackend.ts";
+import { grooveWav, libraryBuilt, loopTitle, statusText } from "./mainScreenPage.ts";
+import { servePage, type PageServer } from "./makerStub.ts";
+import { pageDist } from "./pageDist.ts";
+
+let browser: Browser;
+let server: PageServer;
+/** What "restore.wav" answers: the stored loop's bytes, or null for no resource. */
+let stored: Uint8Array | null = null;
+
+beforeAll(async () => {
+  server = await servePage({
+    root: pageDist,
+    routes: { "restore.wav": () => (stored ? { type: "audio/wav", body: stored } : null) },
+  });
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/** Opens the page with the fake bridge answering "ready" with `offer`. */
+async function open(offer: Record<string, unknown>): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
+  await installFakeBackend(page);
+  await page.addInitScript((answer) => {
+    type Backend = {
+      emitEvent(id: string, record: unknown): void;
+      __deliver(id: string, record: unknown): void;
+    };
+    const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__.backend;
+    const emit = backend.emitEvent.bind(backend);
+    const times: number[] = [];
+    (window as { __uiStateTimes?: number[] }).__uiStateTimes = times;
+    backend.emitEvent = (id, record) => {
+      emit(id, record);
+      if (id === "zkToNative" && (record as { type?: unknown })?.type === "uiState")
+        times.push(performance.now());
+      if (id === "zkToNative" && (record as { type?: unknown })?.type === "ready")
+        setTimeout(() => backend.__deliver("zkRestore", answer), 0);
+    };
+  }, offer);
+  await page.goto(`${server.url}plugin.html?tour=0`);
+  return page;
+}
+
+const NO_RESTORE = { restore: false };
+const barReadout = (page: Page) => page.locator(".bar-picker__readout .fp-lcd").innerText();
+const selectedFill = (page: Page) =>
+  page.locator('.fp-pad[aria-pressed="true"]').first().getAttribute("data-fill-id");
+/** A sent record, as far as these tests read it. */
+interface SentRecord {
+  readonly loop?: { readonly kind: string; readonly name: string } | null;
+  readonly bar?: number;
+}
+const records = async (page: Page) =>
+  (await sentOfType(page, "uiState")).map((m) => JSON.parse(String(m.json)) as SentRecord);
+const lastRecord = async (page: Page) => (await records(page)).at(-1);
+
+/** A file dropped on the plugin window, read through the native side as it does. */
+async function dropThroughNative(page: Page, name: string, base64: string): Promise<void> {
+  await answerDragPathsAtOnce(page, [`/home/me/${name}`]);
+  const reads = (await sentOfType(page, "readSample")).length;
+  await deliverNative(page, "zkFileDrag", { phase: "drop", names: [name] });
+  await expect.poll(async () => (await sentOfType(page, "readSample")).length).toBe(reads + 1);
+  const read = (await sentOfType(page, "readSample")).at(-1)!;
+  await deliverNative(page, "zkSampleData", { id: read.id, base64 });
+}
+
+async function ready(page: Page): Promise<void> {
+  await expect
+    .poll(() => page.getByRole("button", { name: "Play the phrase" }).isEnabled(), {
+      timeout: 30_000,
+    })
+    .toBe(true);
+  await libraryBuilt(page);
+}
+
+describe("sending the session", () => {
+  test("a starter is sent by name once and the record follows the bar, coalesced", async () => {
+    const page = await open(NO_RESTORE);
+    await ready(page);
+    await expect.poll(async () => (await lastRecord(page))?.loop?.kind).toBe("starter");
+    const demo = await sentOfType(page, "sourceAudio");
+    expect(demo).toHaveLength(1);
+    expect(demo[0]).toMatchObject({ demo: true, wavBase64: "", name: await loopTitle(page) });
+    const before = (await records(page)).length;
+    // Five bar changes in one turn, then one more after a pause.
+    await page.evaluate(() => {
+      const key = (name: string) =>
+        document.querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!;
+      for (let i = 0; i < 5; i++) key(i % 2 === 0 ? "Next bar" : "Previous bar").click();
+    });
+    await expect.poll(() => barReadout(page)).toMatch(/^2 \//);
+    await expect.poll(async () => (await lastRecord(page))?.bar).toBe(1);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    expect((await records(page)).length - before).toBeLessThanOrEqual(2);
+    await page.getByRole("button", { name: "Previous bar" }).click();
+    await expect.poll(async () => (await lastRecord(page))?.bar).toBe(0);
+    const times = await page.evaluate(
+      () => (window as { __uiStateTimes?: number[] }).__uiStateTimes ?? [],
+    );
+    for (let i = 1; i < times.length; i++)
+      expect(times[i] - times[i - 1]).toBeGreaterThanOrEqual(UI_STATE_INTERVAL_MS - 5);
+    expect(await sentOfType(page, "sourceAudio")).toHaveLength(1);
+    expect(await sentOfType(page, "sourceAudioBegin")).toEqual([]);
+    await page.close();
+  });
+
+  test("a dropped WAV is uploaded once in chunks holding its bytes", async () => {
+    const page = await open(NO_RESTORE);
+    await ready(page);
+    const wav = grooveWav(100, 2);
+    await dropThroughNative(page, "kit 100bpm.wav", wav);
+    await expect.poll(() => loopTitle(page)).toBe("kit 100bpm.wav");
+    await expect.poll(async () => (await sentOfType(page, "sourceAudioEnd")).length).toBe(1);
+    const [begin] = await sentOfType(page, "sourceAudioBegin");
+    expect(begin).toMatchObject({ name: "kit 100bpm.wav", bpm: 100 });
+    const chunks = (await sentOfType(page, "sourceAudioChunk")).filter((c) => c.id === begin.id);
+    const joined = chunks.flatMap((c) => [...base64ToBytes(String(c.data))!]);
+    expect(Buffer.from(joined).toString("base64")).toBe(wav);
+    await page.getByRole("button", { name: "Next bar" }).click();
+    await expect
+      .poll(async () => (await lastRecord(page))?.loop)
+      .toEqual({
+        kind: "file",
+        name: "kit 100bpm.wav",
+      });
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    expect(await sentOfType(page, "sourceAudioBegin")).toHaveLength(1);
+    await page.close();
+  });
+});
+
+describe("restoring the session", () => {
+  const record = (fields: Record<string, unknown>) =>
+    JSON.stringify({ version: 1, followHost: true, bar: 1, ...fields });
+
+  test.each([
+    {
+      name: "a starter",
+      offer: {
+        uiState: record({ loop: { kind: "starter", name: "Dusty Crates — boom-bap" } }),
+        name: "Dusty Crates — boom-bap",
+        demo: true,
+      },
+      wav: null,
+      title: "Dusty Crates — boom-bap",
+    },
+    {
+      name: "a dropped WAV",
+      offer: {
+        uiState: record({ loop: { kind: "file", name: "kit.wav" }, loopBpm: 100 }),
+        name: "kit.wav",
+        demo: false,
+      },
+      wav: grooveWav(100, 2),
+      title: "kit.wav",
+    },
+    {
+      name: "a record from a newer version",
+      offer: {
+        uiState: record({ version: 7, loop: { kind: "file", name: "kit.wav" }, glitter: [1] }),
+        name: "kit.wav",
+        demo: false,
+      },
+      wav: grooveWav(100, 2),
+      title: "kit.wav",
+    },
+    {
+      name: "a damaged record (the kept loop by its name)",
+      offer: { uiState: "{not json", name: "kit.wav", demo: false },
+      wav: grooveWav(100, 2),
+      title: "kit.wav",
+      bar: "1 / 2",
+    },
+  ])("$name comes back on its bar, nothing sent before", async (row) => {
+    stored = row.wav ? base64ToBytes(row.wav) : null;
+    const page = await open({ restore: true, bpm: 100, ...row.offer });
+    await ready(page);
+    await expect.poll(() => loopTitle(page)).toBe(row.title);
+    await expect
+      .poll(() => barReadout(page))
+      .toMatch(new RegExp(`^${(row.bar ?? "2 /").replace("/", "\\/")}`));
+    await expect.poll(async () => (await lastRecord(page))?.loop?.name).toBe(row.title);
+    // The restored loop is the kept one: never uploaded again.
+    expect(await sentOfType(page, "sourceAudioBegin")).toEqual([]);
+    expect(await sentOfType(page, "sourceAudio")).toEqual([]);
+    expect((await records(page)).every((r) => r.loop?.name === row.title)).toBe(true);
+    await page.close();
+  });
+
+  test("a chosen fill comes back selected", async () => {
+    stored = null;
+    const probe = await open(NO_RESTORE);
+    await ready(probe);
+    const fillId = await probe.locator(".fp-pad[data-fill-id]").nth(3).getAttribute("data-fill-id");
+    await probe.close();
+    const page = await open({
+      restore: true,
+      uiState: record({
+        loop: { kind: "starter", name: "Tamberlo Break — funk break" },
+        bar: 0,
+        fill: { kind: "builtIn", id: fillId },
+      }),
+      name: "Tamberlo Break — funk break",
+      demo: true,
+    });
+    await ready(page);
+    await expect.poll(() => selectedFill(page)).toBe(fillId);
+    await page.close();
+  });
+
+  test("a kept loop that cannot be decoded falls back to a starter and keeps the record", async () => {
+    stored = new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8]);
+    const page = await open({
+      restore: true,
+      uiState: record({ loop: { kind: "file", name: "broken.wav" } }),
+      name: "broken.wav",
+      demo: false,
+    });
+    await ready(page);
+    await expect
+      .poll(() => statusText(page))
+      .toContain("couldn't read the loop kept in the project");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    expect(await sentOfType(page, "uiState")).toEqual([]);
+    expect(await sentOfType(page, "sourceAudio")).toEqual([]);
+    // Another loop ends the hold: it is sent as usual.
+    await dropThroughNative(page, "new.wav", grooveWav(100, 2));
+    await expect.poll(async () => (await lastRecord(page))?.loop?.name).toBe("new.wav");
+    await page.close();
+  });
+});
