@@ -14,6 +14,7 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
     const auto position = playHead->getPosition();
     if (! position.hasValue())
         return host;
+    host.reported = true;
 
     // A host can report NaN or infinity; such a value counts as not reported.
     if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))

@@ -13,6 +13,7 @@ struct HostPosition
     bool playing = false;
     bool hasTempo = false;
     double bpm = 0.0;
+    bool reported = false; ///< the play head gave a position for this block
 };
 
 /// Reads the play head the way the block function needs it: no play head, or no position,

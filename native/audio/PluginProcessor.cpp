@@ -25,6 +25,7 @@ bool SablewickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 void SablewickProcessor::prepareToPlay (double sampleRate, int)
 {
     currentRate = sampleRate;
+    heldPosition.reset();
     capture.allocate (sampleRate, getTotalNumInputChannels());
 }
 
@@ -33,7 +34,8 @@ void SablewickProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto host = tamberlo::readHostPosition (getPlayHead());
+    const auto host =
+        heldPosition.next (tamberlo::readHostPosition (getPlayHead()), currentRate, buffer.getNumSamples());
     if (host.hasTempo)
         hostBpm = host.bpm;
     hostPlaying = host.playing ? 1 : 0;

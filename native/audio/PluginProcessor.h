@@ -2,6 +2,7 @@
 
 #include "BarLineArming.h"
 #include "HitQueue.h"
+#include "HostPositionHold.h"
 #include "InputCapture.h"
 #include "KitVoices.h"
 #include "PreviewSlot.h"
@@ -208,6 +209,8 @@ private:
     /// The arm whose start fell due in a block that found previewLock busy. Audio thread only.
     unsigned missedArmGeneration = ~0u;
     double currentRate = 44100.0;
+    /// The host's last reported position, carried across blocks that report none. Audio thread.
+    tamberlo::HostPositionHold heldPosition;
 
     tamberlo::InputCapture capture;
     tamberlo::SessionState session;

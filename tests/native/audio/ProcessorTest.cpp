@@ -83,6 +83,43 @@ TEST (Processor, ArmedLoopLandsOnTheHostsNextBarLine)
     p->setPlayHead (nullptr);
 }
 
+TEST (Processor, ArmedLoopLandsOnTheBarLineWhenTheHostReportsItsPositionOnlyOnChange)
+{
+    // An LV2 host reports the rolling transport once (quarter note 3 at 120 bpm, 48 kHz) and then
+    // nothing until it changes: the wrapper's play head gives no position for the later blocks.
+    // Armed two blocks later, the loop still lands on the bar line 24,000 samples after the report.
+    auto p = makeProcessor();
+    p->setPreviewMain (onesBuffer (2, 48000), 48000.0, 0.0);
+    FakePlayHead head;
+    head.playing = true;
+    head.bpm = 120.0;
+    head.ppq = 3.0;
+    head.signature = juce::AudioPlayHead::TimeSignature{ 4, 4 };
+    p->setPlayHead (&head);
+
+    int firstSoundAt = -1;
+    for (int block = 0; block < 60 && firstSoundAt < 0; ++block)
+    {
+        head.hasPosition = block == 0;
+        if (block == 2)
+            p->previewArm (0.0);
+        const auto out = runBlock (*p, 512);
+        EXPECT_EQ (p->hostPlaying.load(), 1) << "block " << block;
+        if (const int at = firstSound (out); at >= 0)
+            firstSoundAt = block * 512 + at;
+    }
+    EXPECT_NEAR (firstSoundAt, 24000, 1);
+
+    // The host's next report (a stop) ends the carried position.
+    head.hasPosition = true;
+    head.playing = false;
+    runBlock (*p, 512);
+    head.hasPosition = false;
+    runBlock (*p, 512);
+    EXPECT_EQ (p->hostPlaying.load(), 0);
+    p->setPlayHead (nullptr);
+}
+
 TEST (Processor, ArmingStartsAtOnceWhenTheHostCannotPlaceABarLine)
 {
     FakePlayHead stopped;
