@@ -405,7 +405,6 @@ describe("describe a fill", () => {
   });
 
   test.each([
-    { mode: "noSteps", message: "Couldn't build that fill. Try rewording it." },
     { mode: "rateLimited", message: "Easy — that's a lot of fills. Try again in a little while." },
     {
       mode: "requested",
@@ -451,17 +450,25 @@ describe("describe a fill", () => {
     await page.close();
   });
 
-  test.each(["notJson", "closed"] as const)(
-    "a service that cannot be read (%s) is replaced by this machine",
-    async (mode) => {
+  test.each([
+    {
+      mode: "notJson",
+      message: "Built on this machine — the fill service's answer wasn't a fill.",
+    },
+    {
+      mode: "noSteps",
+      message: "Built on this machine — the fill service's answer wasn't a fill.",
+    },
+    { mode: "closed", message: "Built on this machine — the fill service couldn't be reached." },
+  ] as const)(
+    "a service that cannot be read or answers no fill ($mode) is replaced by this machine",
+    async ({ mode, message }) => {
       const { page } = await open();
       stub.mode = mode;
       await describeFill(page, "lazy behind-the-beat soul fill");
       const described = padArea(page).locator('.fp-pad[data-described="true"]');
       await described.waitFor();
-      await expect
-        .poll(() => statusText(page))
-        .toBe("Built on this machine — the fill service couldn't be reached.");
+      await expect.poll(() => statusText(page)).toBe(message);
       expect(await described.getAttribute("aria-pressed")).toBe("true");
       await page.close();
     },

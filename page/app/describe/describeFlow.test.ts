@@ -7,6 +7,7 @@ import {
   BUILT_WHILE_WAITING_MESSAGE,
   DescribeFlow,
   LOCAL_AFTER_MS,
+  NOT_A_FILL_MESSAGE,
   SERVICE_REPLACED_MESSAGE,
   RENDER_FAILED_MESSAGE,
 } from "./describeFlow.ts";
@@ -81,12 +82,6 @@ describe("submitting a description", () => {
 
   test.each([
     {
-      status: 200,
-      body: '{"spec":{"label":"x","steps":[]}}',
-      message: "Couldn't build that fill. Try rewording it.",
-    },
-    { status: 200, body: '{"nothing":1}', message: "Couldn't build that fill. Try rewording it." },
-    {
       status: 429,
       body: "slow down",
       message: "Easy — that's a lot of fills. Try again in a little while.",
@@ -111,9 +106,22 @@ describe("submitting a description", () => {
     expect(describe.pending.peek()).toBe(false);
   });
 
-  test("an unreachable service or an answer that is not JSON builds the fill here", async () => {
+  test.each([
+    ["a spec without steps", '{"spec":{"label":"x","steps":[]}}'],
+    ["JSON without a spec", '{"nothing":1}'],
+    ["a page that is not JSON", "<html>maintenance</html>"],
+  ])("a 2xx answer that is not a fill (%s) builds the fill here and says so", async (_, body) => {
+    const { describe, added } = flow(answering(200, body).fetch);
+    describe.text.value = "lazy soul fill";
+    await describe.submit();
+    expect(added.length).toBe(1);
+    describe.renderFinished();
+    vi.advanceTimersByTime(700);
+    expect(describe.message.peek()).toBe(NOT_A_FILL_MESSAGE);
+  });
+
+  test("an unreachable service builds the fill here", async () => {
     for (const fetch of [
-      answering(200, "<html>maintenance</html>").fetch,
       (async () => {
         throw new TypeError("Failed to fetch");
       }) as FetchLike,

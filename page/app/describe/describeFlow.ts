@@ -3,9 +3,11 @@
  * Describe-a-fill: the form's text, the request, its outcome and the progress that follows it.
  * A submitted text goes to the maker's fill service (POST "/plugin/fill-generate" on the API
  * server, directly from the page); a service that answers is believed, whether it sends a fill or
- * refuses. When the service cannot be reached (no connection, no answer in time, an answer that
- * is not JSON) the fill is built on this machine instead, and the status line says so once the
- * fill is on the phrase. A build-time setting, VITE_TAMBERLO_DESCRIBE_LOCAL_FIRST=1, makes the
+ * refuses. When the service cannot be reached (no connection, an answer that is not JSON) or
+ * answers a success that is not a fill, the fill is built on this machine instead, and the status
+ * line says so once the fill is on the phrase. A service that has not answered within a short
+ * wait gets a fill built here at once; its own fill replaces that one if it comes while the
+ * producer has not moved on. A build-time setting, VITE_TAMBERLO_DESCRIBE_LOCAL_FIRST=1, makes the
  * local describer the first choice.
  */
 import { batch, signal } from "@preact/signals";
@@ -35,6 +37,9 @@ export const BUILT_WHILE_WAITING_MESSAGE =
 export const SERVICE_REPLACED_MESSAGE = "The fill service answered — its fill replaced this one.";
 /** How long the service is waited for before a fill is built here, in milliseconds. */
 export const LOCAL_AFTER_MS = 3000;
+/** After a fill built here because the service answered 2xx with something that is not a fill. */
+export const NOT_A_FILL_MESSAGE =
+  "Built on this machine — the fill service's answer wasn't a fill.";
 /** After a fill built here because the service could not be reached. */
 export const BUILT_OFFLINE_MESSAGE =
   "Built on this machine — the fill service couldn't be reached.";
@@ -67,6 +72,11 @@ export interface DescribeFlowOptions {
   readonly localAfterMs?: number;
   /** The timers of the wait and of the status message's lifetime (the window's when left out). */
   readonly clock?: MessageClock;
+}
+
+/** Whether an HTTP status (null: no answer) is a success. */
+function isSuccess(status: number | null): boolean {
+  return status !== null && status >= 200 && status < 300;
 }
 
 /** The service did not answer within the wait. */
@@ -136,18 +146,24 @@ export class DescribeFlow {
     const { serviceUrl, preferLocal } = this.options;
     const key = prompt.toLowerCase();
     const variation = this.takes.get(key) ?? 0;
+    // The service's status, when it answered: a 2xx that is not a fill is said so.
+    const service = { answered: null as number | null };
+    const fetch: FetchLike = async (url, init) => {
+      const answer = await this.options.fetch(url, init);
+      service.answered = answer.status;
+      return answer;
+    };
     try {
-      const asking = describeFill(prompt, {
-        serviceUrl,
-        preferLocal,
-        fetch: this.options.fetch,
-        variation,
-      });
+      const asking = describeFill(prompt, { serviceUrl, preferLocal, fetch, variation });
       const serviceFirst = !preferLocal && !!serviceUrl?.trim();
       let outcome = serviceFirst ? await this.answerOrWait(asking) : await asking;
       const waited = outcome === WAITED;
       // Not answered in time: built here now; the service's fill may still take its place.
       if (outcome === WAITED)
+        outcome = await describeFill(prompt, { preferLocal: true, variation });
+      const notAFill =
+        !waited && isSuccess(service.answered) && (!outcome.ok || outcome.builtLocally);
+      if (notAFill && !outcome.ok && outcome.failure === "noSteps")
         outcome = await describeFill(prompt, { preferLocal: true, variation });
       if (!outcome.ok) {
         this.progress.clear();
@@ -159,9 +175,11 @@ export class DescribeFlow {
         const asked = preferLocal || !serviceUrl?.trim();
         this.localNote = waited
           ? BUILT_WHILE_WAITING_MESSAGE
-          : asked
-            ? BUILT_LOCALLY_MESSAGE
-            : BUILT_OFFLINE_MESSAGE;
+          : notAFill
+            ? NOT_A_FILL_MESSAGE
+            : asked
+              ? BUILT_LOCALLY_MESSAGE
+              : BUILT_OFFLINE_MESSAGE;
       }
       this.progress.enter("render");
       const id = this.newId();
