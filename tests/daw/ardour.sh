@@ -251,15 +251,7 @@ run_format() {
   mkdir -p "$home/dumps" "$home/.config/ardour7"
   log="$home/bridge.log"
   : >"$log"
-  cat >"$home/.config/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>$fonts</dir>
-  <cachedir>$home/.cache/fontconfig</cachedir>
-</fontconfig>
-CONF
-  unset FONTCONFIG_PATH
+  product_fonts_only "$fonts"
   # No first-run wizard; the metronome on, its downbeat told apart (the bar line).
   touch "$home/.config/ardour7/.a7"
   cat >"$home/.config/ardour7/config" <<'CONF'

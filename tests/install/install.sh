@@ -112,16 +112,7 @@ echo "host tests on the installed bundles: $(grep -o '[0-9]* tests\? from [0-9]*
 # The installed app as the desktop entry starts it, with a WAV to open.
 fonts="$build/resources/fonts"
 [ -d "$fonts" ] || fail "no font folder at $fonts"
-cat >"$home/.config/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>$fonts</dir>
-  <cachedir>$home/.cache/fontconfig</cachedir>
-</fontconfig>
-CONF
-export FONTCONFIG_FILE="$home/.config/fonts.conf" JUCE_FONT_PATH="$fonts"
-unset FONTCONFIG_PATH
+product_fonts_only "$fonts"
 
 loop="$home/My loop (take 1) 105bpm.wav"
 cp "$root/page/assets/starters/dusty-crates-105bpm.wav" "$loop"

@@ -16,16 +16,7 @@ fresh_home
 trap 'rm -rf "$home"' EXIT
 if [ -n "$fonts" ]; then
   [ -d "$fonts" ] || { echo "no font folder at $fonts" >&2; exit 1; }
-  cat >"$home/.config/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>$(cd "$fonts" && pwd)</dir>
-  <cachedir>$home/.cache/fontconfig</cachedir>
-</fontconfig>
-CONF
-  export FONTCONFIG_FILE="$home/.config/fonts.conf" JUCE_FONT_PATH="$fonts"
-  unset FONTCONFIG_PATH
+  product_fonts_only "$fonts"
 fi
 
 # shows.sh <picture>: prints what the picture shows and succeeds when it is the page: the export

@@ -11,6 +11,23 @@ fresh_home() {
   export XDG_RUNTIME_DIR="$home/runtime"
 }
 
+# product_fonts_only <font folder>: fontconfig and the framework see only the product's fonts
+# (a fonts.conf in $home listing that folder alone; FONTCONFIG_FILE and JUCE_FONT_PATH exported).
+product_fonts_only() {
+  local fonts
+  fonts=$(cd "$1" && pwd) || return 1
+  cat >"$home/.config/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$fonts</dir>
+  <cachedir>$home/.cache/fontconfig</cachedir>
+</fontconfig>
+CONF
+  export FONTCONFIG_FILE="$home/.config/fonts.conf" JUCE_FONT_PATH="$fonts"
+  unset FONTCONFIG_PATH
+}
+
 # start_xvfb <width>x<height>: an X server of its own on a free display (DISPLAY, xvfb_pid).
 start_xvfb() {
   local displayfd display
