@@ -21,50 +21,11 @@ Prints the figures; exits 1 with the reasons when a check fails.
 
 import math
 import operator
-import struct
 import sys
 
+from wavfile import read_wav
+
 SILENCE = 10 ** (-90 / 20)  # below any 24-bit sample of the phrase
-
-
-def read_wav(path):
-    """Returns (rate, [channel lists of floats in -1..1]) for PCM 16/24/32-bit or float WAV."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise ValueError(f"{path}: not a WAV file")
-    pos, fmt, samples = 12, None, None
-    while pos + 8 <= len(data):
-        chunk, size = data[pos : pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
-        body = data[pos + 8 : pos + 8 + size]
-        if chunk == b"fmt ":
-            tag, channels, rate = struct.unpack_from("<HHI", body)
-            bits = struct.unpack_from("<H", body, 14)[0]
-            if tag == 0xFFFE:
-                tag = struct.unpack_from("<H", body, 24)[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            samples = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or samples is None:
-        raise ValueError(f"{path}: no fmt or data chunk")
-    tag, channels, rate, bits = fmt
-    width = bits // 8
-    count = len(samples) // (width * channels)
-    raw = samples[: count * width * channels]
-    if tag == 3 and bits == 32:
-        values = struct.unpack(f"<{count * channels}f", raw)
-    elif tag == 1 and bits == 16:
-        values = [v / 32768.0 for v in struct.unpack(f"<{count * channels}h", raw)]
-    elif tag == 1 and bits == 32:
-        values = [v / 2147483648.0 for v in struct.unpack(f"<{count * channels}i", raw)]
-    elif tag == 1 and bits == 24:
-        values = [
-            int.from_bytes(raw[i : i + 3], "little", signed=True) / 8388608.0 for i in range(0, len(raw), 3)
-        ]
-    else:
-        raise ValueError(f"{path}: unsupported WAV format {tag}, {bits} bits")
-    return rate, [list(values[c::channels]) for c in range(channels)]
 
 
 def dot(a, b):
