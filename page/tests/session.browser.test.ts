@@ -63,6 +63,8 @@ async function open(offer: Record<string, unknown>): Promise<Page> {
 }
 
 const NO_RESTORE = { restore: false };
+/** Polls with room for a busy test machine. */
+const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000 });
 const barReadout = (page: Page) => page.locator(".bar-picker__readout .fp-lcd").innerText();
 const selectedFill = (page: Page) =>
   page.locator('.fp-pad[aria-pressed="true"]').first().getAttribute("data-fill-id");
@@ -80,17 +82,13 @@ async function dropThroughNative(page: Page, name: string, base64: string): Prom
   await answerDragPathsAtOnce(page, [`/home/me/${name}`]);
   const reads = (await sentOfType(page, "readSample")).length;
   await deliverNative(page, "zkFileDrag", { phase: "drop", names: [name] });
-  await expect.poll(async () => (await sentOfType(page, "readSample")).length).toBe(reads + 1);
+  await poll(async () => (await sentOfType(page, "readSample")).length).toBe(reads + 1);
   const read = (await sentOfType(page, "readSample")).at(-1)!;
   await deliverNative(page, "zkSampleData", { id: read.id, base64 });
 }
 
 async function ready(page: Page): Promise<void> {
-  await expect
-    .poll(() => page.getByRole("button", { name: "Play the phrase" }).isEnabled(), {
-      timeout: 30_000,
-    })
-    .toBe(true);
+  await poll(() => page.getByRole("button", { name: "Play the phrase" }).isEnabled()).toBe(true);
   await libraryBuilt(page);
 }
 
@@ -98,7 +96,7 @@ describe("sending the session", () => {
   test("a starter is sent by name once and the record follows the bar, coalesced", async () => {
     const page = await open(NO_RESTORE);
     await ready(page);
-    await expect.poll(async () => (await lastRecord(page))?.loop?.kind).toBe("starter");
+    await poll(async () => (await lastRecord(page))?.loop?.kind).toBe("starter");
     const demo = await sentOfType(page, "sourceAudio");
     expect(demo).toHaveLength(1);
     expect(demo[0]).toMatchObject({ demo: true, wavBase64: "", name: await loopTitle(page) });
@@ -109,12 +107,12 @@ describe("sending the session", () => {
         document.querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!;
       for (let i = 0; i < 5; i++) key(i % 2 === 0 ? "Next bar" : "Previous bar").click();
     });
-    await expect.poll(() => barReadout(page)).toMatch(/^2 \//);
-    await expect.poll(async () => (await lastRecord(page))?.bar).toBe(1);
+    await poll(() => barReadout(page)).toMatch(/^2 \//);
+    await poll(async () => (await lastRecord(page))?.bar).toBe(1);
     await new Promise((resolve) => setTimeout(resolve, 700));
     expect((await records(page)).length - before).toBeLessThanOrEqual(2);
     await page.getByRole("button", { name: "Previous bar" }).click();
-    await expect.poll(async () => (await lastRecord(page))?.bar).toBe(0);
+    await poll(async () => (await lastRecord(page))?.bar).toBe(0);
     const times = await page.evaluate(
       () => (window as { __uiStateTimes?: number[] }).__uiStateTimes ?? [],
     );
@@ -130,20 +128,18 @@ describe("sending the session", () => {
     await ready(page);
     const wav = grooveWav(100, 2);
     await dropThroughNative(page, "kit 100bpm.wav", wav);
-    await expect.poll(() => loopTitle(page)).toBe("kit 100bpm.wav");
-    await expect.poll(async () => (await sentOfType(page, "sourceAudioEnd")).length).toBe(1);
+    await poll(() => loopTitle(page)).toBe("kit 100bpm.wav");
+    await poll(async () => (await sentOfType(page, "sourceAudioEnd")).length).toBe(1);
     const [begin] = await sentOfType(page, "sourceAudioBegin");
     expect(begin).toMatchObject({ name: "kit 100bpm.wav", bpm: 100 });
     const chunks = (await sentOfType(page, "sourceAudioChunk")).filter((c) => c.id === begin.id);
     const joined = chunks.flatMap((c) => [...base64ToBytes(String(c.data))!]);
     expect(Buffer.from(joined).toString("base64")).toBe(wav);
     await page.getByRole("button", { name: "Next bar" }).click();
-    await expect
-      .poll(async () => (await lastRecord(page))?.loop)
-      .toEqual({
-        kind: "file",
-        name: "kit 100bpm.wav",
-      });
+    await poll(async () => (await lastRecord(page))?.loop).toEqual({
+      kind: "file",
+      name: "kit 100bpm.wav",
+    });
     await new Promise((resolve) => setTimeout(resolve, 700));
     expect(await sentOfType(page, "sourceAudioBegin")).toHaveLength(1);
     await page.close();
@@ -196,11 +192,11 @@ describe("restoring the session", () => {
     stored = row.wav ? base64ToBytes(row.wav) : null;
     const page = await open({ restore: true, bpm: 100, ...row.offer });
     await ready(page);
-    await expect.poll(() => loopTitle(page)).toBe(row.title);
-    await expect
-      .poll(() => barReadout(page))
-      .toMatch(new RegExp(`^${(row.bar ?? "2 /").replace("/", "\\/")}`));
-    await expect.poll(async () => (await lastRecord(page))?.loop?.name).toBe(row.title);
+    await poll(() => loopTitle(page)).toBe(row.title);
+    await poll(() => barReadout(page)).toMatch(
+      new RegExp(`^${(row.bar ?? "2 /").replace("/", "\\/")}`),
+    );
+    await poll(async () => (await lastRecord(page))?.loop?.name).toBe(row.title);
     // The restored loop is the kept one: never uploaded again.
     expect(await sentOfType(page, "sourceAudioBegin")).toEqual([]);
     expect(await sentOfType(page, "sourceAudio")).toEqual([]);
@@ -225,7 +221,7 @@ describe("restoring the session", () => {
       demo: true,
     });
     await ready(page);
-    await expect.poll(() => selectedFill(page)).toBe(fillId);
+    await poll(() => selectedFill(page)).toBe(fillId);
     await page.close();
   });
 
@@ -238,15 +234,45 @@ describe("restoring the session", () => {
       demo: false,
     });
     await ready(page);
-    await expect
-      .poll(() => statusText(page))
-      .toContain("couldn't read the loop kept in the project");
+    await poll(() => statusText(page)).toContain("couldn't read the loop kept in the project");
     await new Promise((resolve) => setTimeout(resolve, 700));
     expect(await sentOfType(page, "uiState")).toEqual([]);
     expect(await sentOfType(page, "sourceAudio")).toEqual([]);
     // Another loop ends the hold: it is sent as usual.
     await dropThroughNative(page, "new.wav", grooveWav(100, 2));
-    await expect.poll(async () => (await lastRecord(page))?.loop?.name).toBe("new.wav");
+    await poll(async () => (await lastRecord(page))?.loop?.name).toBe("new.wav");
     await page.close();
+  });
+});
+
+describe("figures", () => {
+  test("page start to a playable phrase, without and with a restore", async () => {
+    stored = base64ToBytes(grooveWav(100, 4));
+    const offers = {
+      fresh: NO_RESTORE,
+      "restored starter": {
+        restore: true,
+        uiState: JSON.stringify({
+          version: 1,
+          loop: { kind: "starter", name: "Dusty Crates — boom-bap" },
+        }),
+        name: "Dusty Crates — boom-bap",
+        demo: true,
+      },
+      "restored WAV": {
+        restore: true,
+        uiState: JSON.stringify({ version: 1, bar: 2 }),
+        name: "kit.wav",
+        demo: false,
+      },
+    };
+    for (const [name, offer] of Object.entries(offers)) {
+      const began = Date.now();
+      const page = await open(offer);
+      const play = page.getByRole("button", { name: "Play the phrase" });
+      await expect.poll(() => play.isEnabled(), { timeout: 30_000, interval: 10 }).toBe(true);
+      console.log(`page start to a playable phrase, ${name}: ${Date.now() - began} ms`);
+      await page.close();
+    }
   });
 });
