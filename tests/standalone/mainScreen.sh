@@ -43,7 +43,7 @@ target_pid=
 cleanup() {
   stop_process "$target_pid"
   stop_process "$app_pid"
-  stop_process "$stub_pid"
+  stop_group "$stub_pid"
   stop_process "$xvfb_pid"
   rm -rf "$home"
 }
@@ -71,8 +71,9 @@ fail() {
 # A screen large enough for the 2040 × 1620 editor and the window's own bar.
 start_xvfb 2200x1800
 
-# The maker's API stub, on 127.0.0.1 for the whole run.
-(cd "$here/../../page" && exec npx tsx tests/makerStubServer.ts) >"$home/stub.log" 2>&1 &
+# The maker's API stub, on 127.0.0.1 for the whole run, in a process group of its own (npx and
+# tsx each start the next process as a child; the whole group is stopped at the end).
+(cd "$here/../../page" && exec setsid npx tsx tests/makerStubServer.ts) >"$home/stub.log" 2>&1 &
 stub_pid=$!
 for ((i = 0; i < 300; i++)); do
   stub_url=$(awk '$1 == "listening" { print $2 }' "$home/stub.log")

@@ -38,6 +38,17 @@ start_xvfb() {
   export DISPLAY=":$display"
 }
 
+# stop_group <pid of a process group leader, or nothing>: stop_process for the whole group (a
+# command started through setsid, whose launcher hands the work to children of its own).
+stop_group() {
+  [ -n "$1" ] || return 0
+  kill -- -"$1" 2>/dev/null || return 0
+  local i
+  for ((i = 0; i < 50; i++)); do kill -0 -- -"$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL -- -"$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # stop_process <pid or nothing>: SIGTERM, then SIGKILL after 5 s.
 stop_process() {
   [ -n "$1" ] || return 0
