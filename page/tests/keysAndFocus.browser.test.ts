@@ -75,6 +75,9 @@ describe("Escape", () => {
     await page.goto(`${baseUrl}plugin.html`);
     const tour = page.getByRole("dialog", { name: "Product tour" });
     await tour.waitFor();
+    // The first loop sets the tempo shown: read it once the phrase can play.
+    for (let i = 0; i < 200 && !(await playKey(page).isEnabled()); i++)
+      await page.waitForTimeout(100);
     const readout = page.getByRole("button", { name: "Set play-at tempo" });
     const before = await readout.innerText();
     await readout.focus();
