@@ -32,10 +32,10 @@ manifest="$build/install_manifest.txt"
 xvfb_pid=
 app_pid=
 cleanup() {
-  stop_process "$app_pid"
+  stop_group "$app_pid"
   stop_process "$xvfb_pid"
   if [ -f "$home/manifest.saved" ]; then mv -f "$home/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$home"
+  remove_home
 }
 trap cleanup EXIT
 [ -f "$manifest" ] && cp -p "$manifest" "$home/manifest.saved"
@@ -123,7 +123,7 @@ for i in "${!command[@]}"; do [ "${command[$i]}" = "%F" ] && command[i]=$loop; d
 
 start_xvfb 1400x1100
 HOME="$home" PATH="$prefix/bin:$PATH" TAMBERLO_BRIDGE_LOG="$log" TAMBERLO_PAGE_QUERY="tour=0" \
-  "${command[@]}" >"$home/app.log" 2>&1 &
+  setsid "${command[@]}" >"$home/app.log" 2>&1 &
 app_pid=$!
 want_end=$(awk 'BEGIN { printf "%.6f", 480 / 105 }')
 for ((i = 0; i < 900; i++)); do
@@ -137,7 +137,7 @@ grep -q " previewBuffer loopEndSec=$want_end " "$log" || fail "the WAV on the co
 sleep 2 # nothing replaces it: the last phrase stays the WAV's
 last=$(awk '$2 == "previewBuffer" { line = $3 } END { print line }' "$log")
 [ "$last" = "loopEndSec=$want_end" ] || fail "another loop replaced the WAV ($last)"
-stop_process "$app_pid"
+stop_group "$app_pid"
 app_pid=
 echo "installed app started by its desktop entry's Exec line: the WAV named on it became the loop (loopEndSec $want_end)"
 

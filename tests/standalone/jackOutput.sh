@@ -39,7 +39,7 @@ cleanup() {
   stop_process "$xvfb_pid"
   # A client stopped by a signal leaves its semaphore behind in the server's folder.
   rm -f /dev/shm/jack_sem.*_"$server"_*
-  rm -rf "$home"
+  remove_home
 }
 trap cleanup EXIT
 

@@ -45,7 +45,7 @@ cleanup() {
   stop_process "$app_pid"
   stop_group "$stub_pid"
   stop_process "$xvfb_pid"
-  rm -rf "$home"
+  remove_home
 }
 trap cleanup EXIT
 

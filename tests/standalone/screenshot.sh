@@ -13,7 +13,7 @@ mkdir -p "$(dirname "$out")"
 # shellcheck source=session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 fresh_home
-trap 'rm -rf "$home"' EXIT
+trap remove_home EXIT
 if [ -n "$fonts" ]; then
   [ -d "$fonts" ] || { echo "no font folder at $fonts" >&2; exit 1; }
   product_fonts_only "$fonts"

@@ -11,6 +11,19 @@ fresh_home() {
   export XDG_RUNTIME_DIR="$home/runtime"
 }
 
+# remove_home: removes $home. A helper process that is still shutting down may write into it
+# (the GPU shader cache) while it goes, so a failed removal is tried again; what cannot be removed
+# after that is reported and left, without failing the test that used it.
+remove_home() {
+  [ -n "${home:-}" ] || return 0
+  local i
+  for ((i = 0; i < 20; i++)); do
+    rm -rf "$home" 2>/dev/null && return 0
+    sleep 0.25
+  done
+  echo "note: could not remove $home" >&2
+}
+
 # product_fonts_only <font folder>: fontconfig and the framework see only the product's fonts
 # (a fonts.conf in $home listing that folder alone; FONTCONFIG_FILE and JUCE_FONT_PATH exported).
 product_fonts_only() {
