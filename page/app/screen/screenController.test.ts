@@ -120,14 +120,16 @@ describe("tempo", () => {
 });
 
 describe("stretching and bars", () => {
-  test("a new tempo empties the pads while stretching, then rebuilds on bar 1 of the stretched loop", async () => {
+  test("a new tempo keeps the pads and the phrase while stretching, then rebuilds on bar 1 of the stretched loop", async () => {
     const { store } = h.controller;
     await h.controller.loadSource(starter(100, 4));
+    await until(() => !store.building.value);
     h.controller.setBar(2);
     expect(store.chosenBar.value).toBe(2);
+    const before = store.phrase.value;
     h.controller.setPlayAtText("50");
     expect(store.stretching.value).toBe(true);
-    expect([store.built.value.length, store.phrase.value]).toEqual([0, null]);
+    expect([store.built.value.length, store.phrase.value]).toEqual([90, before]);
     await until(() => !store.stretching.value);
     expect(store.chosenBar.value).toBe(0);
     expect(store.bars.value).toBe(4);

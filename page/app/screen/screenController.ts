@@ -20,8 +20,11 @@ import { builtInFills, findBuiltInFill } from "../../engine/library/builtInFills
 import { buildFill } from "../../engine/render/buildFills.ts";
 import type { BuiltFill } from "../../engine/render/fillTypes.ts";
 import { buildLibraryInSlices } from "../../engine/render/libraryInSlices.ts";
-import { makeRenderShare } from "../../engine/render/renderShare.ts";
-import { needsStretch, stretchLoop } from "../../engine/stretch/stretchLoop.ts";
+import { makeRenderShare, type RenderShare } from "../../engine/render/renderShare.ts";
+import type { AudioData } from "../../engine/core/audioData.ts";
+import type { BarAnalysis } from "../../engine/core/hit.ts";
+import { stretchLoop, type StretchResult } from "../../engine/stretch/stretchLoop.ts";
+import { HOST_TEMPO_SETTLE_MS, StretchScheduler } from "../../engine/stretch/stretchScheduler.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
 import type { AudioPlatform } from "../../engine/platform/audioPlatform.ts";
 import {
@@ -51,6 +54,19 @@ export const BUILD_FAILED = "Couldn't build the fills for this loop.";
 export const PREVIEW_STARTED_EVENT = "tamberlo-preview-started";
 export const PREVIEW_ENDED_EVENT = "tamberlo-preview-ended";
 
+/** A library build in progress: its bar, the fills kept from before and those built so far. */
+interface BuildState {
+  readonly bar: AudioData | null;
+  readonly analysis: BarAnalysis | null;
+  readonly share: RenderShare;
+  /** The loop's previous fills, shown until rebuilt. */
+  readonly kept: readonly BuiltFill[];
+  /** Built in the build's order so far. */
+  inTurn: readonly BuiltFill[];
+  /** Built early because they were chosen or auditioned first. */
+  readonly outOfTurn: BuiltFill[];
+}
+
 /** Files dropped on the page are read through the native side where it can; one per page. */
 const resolveDroppedFiles = makeResolveDroppedFiles(() => juceBackend());
 
@@ -70,7 +86,17 @@ export class ScreenController {
   /** Export settings, the current export and Save. */
   readonly exports: ExportController;
   private readonly loader: LoopLoader;
+  /** Stretches to each new tempo once it holds still; newer tempi drop older results. */
+  private readonly stretcher: StretchScheduler;
+  /** The swap of a ready buffer waiting for the playing phrase's next bar line. */
+  private swapTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The grid tempo of the phrase the voice holds (0 for none). */
+  private phraseTempo = 0;
   private buildRun = 0;
+  /** The current library build: what it builds on, and fills built out of turn. */
+  private buildState: BuildState | null = null;
+  /** The loop whose fills `built` holds. */
+  private builtLoop: AudioData | null = null;
   private cleanups: (() => void)[] = [];
   /** Opens the file dialog; set by the component that owns the file input. */
   openFileDialog: () => void = () => undefined;
@@ -105,6 +131,14 @@ export class ScreenController {
         else this.pageOutput.setGain(gain);
       },
     });
+    this.stretcher = new StretchScheduler({
+      stretch: (loop, ratio, onPhase) =>
+        stretchLoop(loop, ratio, requestNativeStretch, { onPhase }),
+      deliver: (result, isCurrent) => this.putInForce(result, isCurrent),
+      progress: (state) => {
+        store.stretchProgress.value = state;
+      },
+    });
     this.library = new LibraryController(store);
     this.exports = new ExportController(store);
     store.duck.value = readStoredFlag(STORAGE_KEYS.duck, true);
@@ -129,10 +163,18 @@ export class ScreenController {
       }),
       effect(() => this.stretchWhenNeeded()),
       effect(() => this.buildOnBar()),
-      // The voice always holds the current phrase.
+      // The voice holds the current phrase. While the loop has a buffer, the phrase it has stays
+      // until the next one is built; one at a new tempo starts at the same musical position.
       effect(() => {
         const phrase = store.phrase.value;
-        transport.setPhrase(phrase && { audio: phrase.audio, totalSec: phrase.totalSec });
+        if (!phrase && store.working.peek() && transport.hasPhrase) return;
+        const tempo = store.gridTempo.peek();
+        const timeScale = phrase && this.phraseTempo > 0 ? this.phraseTempo / tempo : 1;
+        this.phraseTempo = phrase ? tempo : 0;
+        transport.setPhrase(
+          phrase && { audio: phrase.audio, totalSec: phrase.totalSec },
+          timeScale,
+        );
       }),
       effect(() => this.redecodeOnRateChange()),
       // Exports are shaped by the level lane while it plays.
@@ -161,6 +203,8 @@ export class ScreenController {
 
   dispose(): void {
     this.buildRun++;
+    this.stretcher.cancel();
+    clearTimeout(this.swapTimer);
     for (const cleanup of this.cleanups.splice(0)) cleanup();
     this.transport.reset();
     this.pageOutput.close();
@@ -223,6 +267,7 @@ export class ScreenController {
       store.stretchResult.value = null;
       store.tempoEditor.value = null;
       this.transport.reset();
+      this.phraseTempo = 0;
     });
   }
 
@@ -274,16 +319,46 @@ export class ScreenController {
     this.store.followHost.value = !this.store.followHost.peek();
   }
 
+  /**
+   * Hands each new tempo (or loop) to the stretcher. The buffer in force stays until the new one
+   * is ready; a tempo that came from the host is stretched only once it has held still.
+   */
   private stretchWhenNeeded(): void {
     const { store } = this;
     const loop = store.loop.value?.audio;
     const ratio = store.ratio.value;
-    if (!loop || !needsStretch(ratio) || store.working.peek()) return;
-    void stretchLoop(loop, ratio, requestNativeStretch).then((audio) => {
-      // Kept only while it still matches the loop and the ratio it was made for.
-      if (store.loop.peek()?.audio === loop && store.ratio.peek() === ratio)
-        store.stretchResult.value = { loop, ratio, audio };
-    });
+    const tempo = store.tempo.value;
+    if (!loop) {
+      this.stretcher.cancel();
+      return;
+    }
+    const live = store.live.peek();
+    if (live && live.ratio === ratio && live.tempo === tempo) {
+      this.stretcher.cancel();
+      return;
+    }
+    const fromHost = store.followHost.peek() && store.hostBpm.peek() > 0;
+    this.stretcher.retarget({ loop, ratio, tempo }, live && fromHost ? HOST_TEMPO_SETTLE_MS : 0);
+  }
+
+  /**
+   * A ready buffer goes in force at once while the audition is stopped or armed (an armed start
+   * lands on the host's bar anyway), else on the playing phrase's next bar line; a newer tempo or
+   * loop cancels the wait.
+   */
+  private putInForce(result: StretchResult, isCurrent: () => boolean): void {
+    const { store, transport } = this;
+    clearTimeout(this.swapTimer);
+    const swap = () => {
+      if (isCurrent() && store.loop.peek()?.audio === result.loop)
+        store.stretchResult.value = result;
+    };
+    const unitSec = store.phrase.peek()?.render.unitSec ?? 0;
+    if (!transport.running.peek() || !store.live.peek() || !(unitSec > 0)) {
+      swap();
+      return;
+    }
+    this.swapTimer = setTimeout(swap, transport.secondsToNextBar(unitSec) * 1000);
   }
 
   // ---- Bars and fills ----
@@ -299,7 +374,8 @@ export class ScreenController {
    * Renders the library on the chosen bar whenever the bar buffer or its analysis changes. The
    * selected fill is built at once, so its phrase is playable in this same turn; the rest follow
    * from the next turn on, in batches published one by one, in slices that leave the page
-   * responsive. A newer bar abandons the run.
+   * responsive. Until a fill is rebuilt, its pad keeps the fill of the loop's previous bar or
+   * tempo (a new loop starts from empty pads). A newer bar abandons the run.
    */
   private buildOnBar(): void {
     const { store } = this;
@@ -307,8 +383,16 @@ export class ScreenController {
     const analysis = store.analysis.value;
     const run = ++this.buildRun;
     const isStale = () => run !== this.buildRun;
-    store.built.value = [];
-    store.building.value = bar !== null && analysis !== null;
+    const loop = store.loop.peek()?.audio ?? null;
+    const kept = loop !== null && loop === this.builtLoop ? store.built.peek() : [];
+    this.builtLoop = loop;
+    const share = makeRenderShare();
+    const state: BuildState = { bar, analysis, share, kept, inTurn: [], outOfTurn: [] };
+    this.buildState = bar && analysis ? state : null;
+    batch(() => {
+      this.publish(state);
+      store.building.value = bar !== null && analysis !== null;
+    });
     if (!bar || !analysis) return;
     const fail = (error: unknown) => {
       if (isStale()) return;
@@ -318,7 +402,6 @@ export class ScreenController {
         store.error.value = BUILD_FAILED;
       });
     };
-    const share = makeRenderShare();
     const selectedId = store.selectedId.peek();
     const selected = findBuiltInFill(selectedId);
     let first: BuiltFill | null = null;
@@ -328,7 +411,10 @@ export class ScreenController {
       fail(error);
       return;
     }
-    if (first) store.built.value = [first];
+    if (first) {
+      state.inTurn = [first];
+      this.publish(state);
+    }
     setTimeout(() => {
       if (isStale()) return;
       buildLibraryInSlices(bar, analysis, builtInFills, {
@@ -337,12 +423,41 @@ export class ScreenController {
         prebuilt: first ? [first] : [],
         isStale,
         onBatch: (built) => {
-          store.built.value = built;
+          state.inTurn = built;
+          this.publish(state);
         },
       }).then(() => {
         if (!isStale()) store.building.value = false;
       }, fail);
     }, 0);
+  }
+
+  /** Shows a build's fills so far over the kept ones, and which are built on its bar. */
+  private publish(state: BuildState): void {
+    const fresh = [...state.inTurn];
+    const ids = new Set(fresh.map((fill) => fill.id));
+    for (const fill of state.outOfTurn) {
+      if (!ids.has(fill.id)) fresh.push(fill);
+      ids.add(fill.id);
+    }
+    batch(() => {
+      this.store.built.value = [...fresh, ...state.kept.filter((fill) => !ids.has(fill.id))];
+      this.store.builtOn.value = { bar: state.bar, ids };
+    });
+  }
+
+  /** Builds a kept (previous bar's) fill on the current bar now, out of the build's turn. */
+  private buildNow(id: string): void {
+    const state = this.buildState;
+    const spec = findBuiltInFill(id);
+    if (!state?.bar || !state.analysis || !spec || this.store.builtOn.peek().ids.has(id)) return;
+    try {
+      state.outOfTurn.push(buildFill(state.bar, state.analysis, spec, state.share));
+    } catch (error) {
+      console.error(BUILD_FAILED, error);
+      return;
+    }
+    this.publish(state);
   }
 
   /** Selects a built-in fill once it is built, and a described fill at any time. */
@@ -351,7 +466,13 @@ export class ScreenController {
     const { session, saved } = store.library;
     const described =
       session.peek().some((fill) => fill.id === id) || saved.peek().some((fill) => fill.id === id);
-    if (described || store.readyIds.peek().has(id)) store.selectedId.value = id;
+    if (described || !store.readyIds.peek().has(id)) {
+      if (described) store.selectedId.value = id;
+      return;
+    }
+    // A pad still showing the previous bar's fill is built on this bar first.
+    this.buildNow(id);
+    store.selectedId.value = id;
   }
 
   hoverFill(id: string | null): void {
@@ -365,6 +486,7 @@ export class ScreenController {
   auditionFill(id: string): void {
     const { store } = this;
     const described = store.library.describedRender.peek();
+    if (store.readyIds.peek().has(id)) this.buildNow(id);
     const fill =
       store.built.peek().find((built) => built.id === id) ??
       (described?.id === id && store.selectedId.peek() === id ? described : undefined);

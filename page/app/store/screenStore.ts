@@ -28,11 +28,8 @@ import { PHRASE_WAVE_COLUMNS, summarizeWave } from "../../engine/render/summariz
 import type { GainAtTime } from "../../engine/export/exportMidi.ts";
 import { loadExportSettings, type ExportSettings } from "../export/exportSettings.ts";
 import { createLibraryState, findDescribed } from "./libraryState.ts";
-import {
-  stretchRatio,
-  workingBuffer,
-  type StretchResult,
-} from "../../engine/stretch/stretchLoop.ts";
+import { stretchRatio, type StretchResult } from "../../engine/stretch/stretchLoop.ts";
+import type { StretchProgress } from "../../engine/stretch/stretchScheduler.ts";
 
 /** The phrase being auditioned: the selected fill's two-bar phrase audio and its plan. */
 export interface CurrentPhrase {
@@ -70,19 +67,36 @@ export function createScreenStore() {
   const loopBpmEstimated = signal(true);
   const playAtBpm = signal<number | null>(null);
   const followHost = signal(true);
+  /**
+   * The working buffer in force with the ratio and grid tempo it was made for: it stays (and the
+   * phrase and pads made from it keep playing) until the buffer for a new tempo is ready.
+   */
   const stretchResult = signal<StretchResult | null>(null);
+  /** The pending stretch's state while one waits or runs, else null; the status line shows it. */
+  const stretchProgress = signal<StretchProgress | null>(null);
 
   const ratio = computed(() => stretchRatio(playAtBpm.value, loopBpm.value));
-  /** The play-at tempo, or the loop tempo without one: the tempo of the grid. */
+  /** The play-at tempo, or the loop tempo without one: the tempo asked for. */
   const tempo = computed(() => playAtBpm.value ?? loopBpm.value);
-  const working = computed(() => {
-    const audio = loop.value?.audio;
-    return audio ? workingBuffer(audio, ratio.value, stretchResult.value) : null;
+  /** The buffer in force when it was made from the current loop. */
+  const live = computed(() => {
+    const result = stretchResult.value;
+    return result && result.loop === loop.value?.audio ? result : null;
   });
-  const stretching = computed(() => loop.value !== null && working.value === null);
+  const working = computed(() => live.value?.audio ?? null);
+  /** The tempo of the buffer in force, else the tempo asked for: the tempo of the grid. */
+  const gridTempo = computed(() => live.value?.tempo ?? tempo.value);
+  /** A loop whose buffer in force is not yet the one for the tempo asked for. */
+  const stretching = computed(() => {
+    const current = live.value;
+    return (
+      loop.value !== null &&
+      !(current && current.ratio === ratio.value && current.tempo === tempo.value)
+    );
+  });
 
   // Bars.
-  const barSec = computed(() => barLengthSec(tempo.value));
+  const barSec = computed(() => barLengthSec(gridTempo.value));
   const bars = computed(() => {
     const audio = working.value;
     if (audio) return barCount(audio.duration, barSec.value);
@@ -101,11 +115,19 @@ export function createScreenStore() {
   });
   const analysis = computed<BarAnalysis | null>(() => {
     const bar = barAudio.value;
-    return bar ? analyseBar(bar, tempo.value) : null;
+    return bar ? analyseBar(bar, gridTempo.value) : null;
   });
 
   // Fills.
   const built = signal<readonly BuiltFill[]>([]);
+  /**
+   * The bar the fills in `built` are being built on and the ids already built on it; the others
+   * in `built` are the previous bar's, kept so the pads stay filled until they are rebuilt.
+   */
+  const builtOn = signal<{ readonly bar: AudioData | null; readonly ids: ReadonlySet<string> }>({
+    bar: null,
+    ids: new Set(),
+  });
   const building = signal(false);
   const selectedId = signal(DEFAULT_FILL_ID);
   const hoveredId = signal<string | null>(null);
@@ -121,6 +143,8 @@ export function createScreenStore() {
       const render = library.describedRender.value;
       return render?.id === selectedId.value ? render : null;
     }
+    const made = builtOn.value;
+    if (made.bar !== barAudio.value || !made.ids.has(selectedId.value)) return null;
     return built.value.find((fill) => fill.id === selectedId.value) ?? null;
   });
   const readyIds = computed(() => new Set(built.value.map((fill) => fill.id)));
@@ -176,9 +200,12 @@ export function createScreenStore() {
     playAtBpm,
     followHost,
     stretchResult,
+    stretchProgress,
     ratio,
     tempo,
+    live,
     working,
+    gridTempo,
     stretching,
     barSec,
     bars,
@@ -187,6 +214,7 @@ export function createScreenStore() {
     barAudio,
     analysis,
     built,
+    builtOn,
     building,
     selectedId,
     hoveredId,

@@ -53,16 +53,28 @@ export class PreviewTransport {
   /**
    * A new phrase (or none while a stretch or build is pending). The voice is loaded first; while
    * running or armed the audition then starts again at the current playhead, so switching fills
-   * keeps the transport position.
+   * keeps the transport position. `timeScale` maps the old phrase's seconds onto the new one's
+   * (old tempo ÷ new tempo for the same phrase at a new tempo, so the musical position stays).
    */
-  setPhrase(phrase: TransportPhrase | null): void {
+  setPhrase(phrase: TransportPhrase | null, timeScale = 1): void {
     // Where the old phrase is now; the start below takes it modulo the new phrase's length.
-    const positionSec = this.currentPositionSec();
+    const positionSec = this.currentPositionSec() * timeScale;
     this.phrase = phrase;
     if (!phrase) return;
     this.loopSec = phrase.totalSec;
     this.output().load(phrase.audio, phrase.totalSec);
     if (this.running.peek() || this.armed.peek()) this.start(positionSec);
+    else if (timeScale !== 1) this.playheadSec.value = modulo(positionSec, phrase.totalSec);
+  }
+
+  /**
+   * Seconds from the playing position to the next multiple of `barSec` (the phrase's next bar
+   * line); 0 while not running.
+   */
+  secondsToNextBar(barSec: number): number {
+    if (!this.running.peek() || !this.phrase || !(barSec > 0)) return 0;
+    const position = this.currentPositionSec();
+    return Math.max(0, Math.ceil(position / barSec - 1e-9) * barSec - position);
   }
 
   /** The play key and Space: stop while running or armed, else start at the playhead. */

@@ -12,15 +12,43 @@ import { stretchOnsets } from "./stretchOnsets.ts";
 export const STRETCH_TOLERANCE = 0.002;
 
 /**
- * The native stretcher: the loop and the ratio in, the loop made shorter by that factor out, or
- * null when it is absent, timed out or answered something unreadable.
+ * The native stretcher: the loop, the ratio and how long the caller will wait in, the loop made
+ * shorter by that factor out, or null when it is absent, timed out or answered something
+ * unreadable.
  */
-export type NativeStretch = (loop: AudioData, ratio: number) => Promise<AudioData | null>;
+export type NativeStretch = (
+  loop: AudioData,
+  ratio: number,
+  timeoutMs?: number,
+) => Promise<AudioData | null>;
 
-/** A finished stretch, kept with the loop and the ratio it was made for. */
+/**
+ * The native stretch runs at a few hundred times real time for the stretch and at least a
+ * hundred times with its WAV and base64 legs (an 8-bar 120 BPM loop: about 26 ms to stretch,
+ * 75–150 ms for the whole job on a 2-core machine). The page waits a second plus a twentieth of
+ * the loop's length, five times or more what the whole job takes, before it stretches by itself.
+ */
+export const NATIVE_STRETCH_BASE_WAIT_MS = 1000;
+export const NATIVE_STRETCH_WAIT_PER_LOOP_SEC_MS = 50;
+
+/** How long the page waits for the native stretch of `loop` before stretching it itself, in ms. */
+export function nativeStretchWaitMs(loop: AudioData): number {
+  return Math.round(
+    NATIVE_STRETCH_BASE_WAIT_MS + NATIVE_STRETCH_WAIT_PER_LOOP_SEC_MS * loop.duration,
+  );
+}
+
+/** Who is stretching: the native stretcher, then (when it gives nothing in time) the page. */
+export type StretchPhase = "native" | "page";
+
+/**
+ * A finished stretch, kept with the loop, the ratio and the tempo (BPM of its grid) it was made
+ * for. With ratio 1 the audio is the loop itself.
+ */
 export interface StretchResult {
   loop: AudioData;
   ratio: number;
+  tempo: number;
   audio: AudioData;
 }
 
@@ -35,23 +63,38 @@ export function needsStretch(ratio: number): boolean {
 
 /**
  * Stretches the whole loop by `ratio`. Waits one zero-delay timer first (so the screen can show
- * that it is stretching), asks the native stretcher, and falls back to `stretchOnsets` when it
- * gives nothing or fails. Never rejects.
+ * that it is stretching), asks the native stretcher and waits at most `nativeWaitMs` for it
+ * (`nativeStretchWaitMs` by default), and falls back to `stretchOnsets` when it gives nothing,
+ * fails or is late; a late native answer is ignored. `onPhase` hears who is stretching, before
+ * each one starts (the page's own stretch again after a timer, so that can be shown too). Never
+ * rejects.
  */
 export async function stretchLoop(
   loop: AudioData,
   ratio: number,
   nativeStretch?: NativeStretch | null,
+  options: { nativeWaitMs?: number; onPhase?: (phase: StretchPhase) => void } = {},
 ): Promise<AudioData> {
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  await nextTurn();
   if (nativeStretch) {
+    options.onPhase?.("native");
+    const waitMs = options.nativeWaitMs ?? nativeStretchWaitMs(loop);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const late = new Promise<null>((resolve) => {
+      timer = setTimeout(() => resolve(null), waitMs);
+    });
     try {
-      const answer = await nativeStretch(loop, ratio);
+      const answer = await Promise.race([nativeStretch(loop, ratio, waitMs), late]);
       if (answer && answer.length > 0) return answer;
     } catch {
       // A failed native stretch is not reported: the page's own stretch takes over.
+    } finally {
+      clearTimeout(timer);
     }
   }
+  options.onPhase?.("page");
+  await nextTurn();
   return stretchOnsets(loop, ratio);
 }
 
@@ -62,7 +105,7 @@ export async function stretchLoop(
 export function workingBuffer(
   loop: AudioData,
   ratio: number,
-  result: StretchResult | null,
+  result: Pick<StretchResult, "loop" | "ratio" | "audio"> | null,
 ): AudioData | null {
   if (!needsStretch(ratio)) return loop;
   return result && result.loop === loop && result.ratio === ratio ? result.audio : null;
