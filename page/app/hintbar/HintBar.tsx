@@ -24,6 +24,7 @@ export function HintBar({ chrome }: { chrome: Chrome }) {
     shellHint: chrome.shellHint,
     loading: store.loading.value,
     stretching: store.stretching.value,
+    stretchProgress: store.stretchProgress.value,
     building: store.building.value,
     fillCount: builtInFills.length,
     fill: store.lineStyle.value,

@@ -58,6 +58,21 @@ test.each<[Partial<StatusInputs>, string, boolean]>([
   [{ ...quiet, shellHint: "finding the loop…", loading: true }, "finding the loop…", false],
   [{ ...quiet, loading: true, stretching: true, building: true }, "Loading the loop…", false],
   [{ ...quiet, stretching: true, building: true }, "Stretching to the new tempo…", false],
+  [
+    { ...quiet, stretching: true, stretchProgress: { tempo: 128, phase: "settling" } },
+    "Tempo 128.0 BPM: waiting for it to hold still…",
+    false,
+  ],
+  [
+    { ...quiet, stretching: true, stretchProgress: { tempo: 128, phase: "native" } },
+    "Stretching to 128.0 BPM…",
+    false,
+  ],
+  [
+    { ...quiet, stretching: true, stretchProgress: { tempo: 96.26, phase: "page" } },
+    "Stretching to 96.3 BPM in the page…",
+    false,
+  ],
   [{ ...quiet, building: true }, "Building 90 fills from this loop…", false],
   [{ ...quiet, levelText: { text: "Draw mode", warning: false } }, "Draw mode", false],
 ])("%o shows %s", (change, text, isWarning) => {

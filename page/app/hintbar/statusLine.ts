@@ -4,6 +4,8 @@
  * message is current (`messageLifetime.ts`): a lower message shows again once a higher one ends.
  */
 
+import type { StretchProgress } from "../../engine/stretch/stretchScheduler.ts";
+
 export interface FillLineStyle {
   readonly color: string;
   readonly label: string;
@@ -25,6 +27,8 @@ export interface StatusInputs {
   readonly shellHint: string | null;
   readonly loading: boolean;
   readonly stretching: boolean;
+  /** Where the pending stretch is, while one waits or runs (the status line says which). */
+  readonly stretchProgress?: StretchProgress | null;
   readonly building: boolean;
   /** How many built-in fills a library build makes. */
   readonly fillCount: number;
@@ -59,11 +63,28 @@ export function statusLine(inputs: StatusInputs): StatusLine {
       : message(inputs.levelText.text);
   if (inputs.shellHint) return message(inputs.shellHint);
   if (inputs.loading) return message("Loading the loop…");
-  if (inputs.stretching) return message("Stretching to the new tempo…");
+  if (inputs.stretching) return message(stretchText(inputs.stretchProgress ?? null));
   if (inputs.building) return message(`Building ${inputs.fillCount} fills from this loop…`);
   const tail = inputs.running
     ? "· switch pads to hear them in time"
     : "· click a pad to load it · double-click to hear just the fill";
   const { fill } = inputs;
   return { kind: "fill", fill, tail, text: `${fill.label.toUpperCase()} ${fill.blurb} ${tail}` };
+}
+
+/**
+ * The stretch's state line: waiting for the tempo to settle, asking the native stretch, or
+ * stretching in the page (no native stretch, or it failed or did not answer in time).
+ */
+export function stretchText(progress: StretchProgress | null): string {
+  if (!progress) return "Stretching to the new tempo…";
+  const bpm = `${progress.tempo.toFixed(1)} BPM`;
+  switch (progress.phase) {
+    case "settling":
+      return `Tempo ${bpm}: waiting for it to hold still…`;
+    case "native":
+      return `Stretching to ${bpm}…`;
+    case "page":
+      return `Stretching to ${bpm} in the page…`;
+  }
 }
