@@ -3,6 +3,7 @@
  * `theme` (a theme key) is applied and stored for later starts; `tour` equal to "0" stores the
  * tour as seen, so the tour never opens.
  */
+import { markFirst } from "../../engine/core/stageMarks.ts";
 import { STORAGE_KEYS, readStored, writeStored } from "./storage.ts";
 import { isThemeKey, storedTheme, type ThemeKey } from "./themes.ts";
 
@@ -18,6 +19,8 @@ export interface StartupSettings {
  * unavailable the query still applies to this start.
  */
 export function readStartupSettings(search: string): StartupSettings {
+  // The page's modules have been evaluated: the start-up code begins here.
+  markFirst("script-run");
   const query = new URLSearchParams(search);
   const queryTheme = query.get("theme");
   const suppressTour = query.get("tour") === "0";

@@ -4,6 +4,7 @@
  * page's own clock; one-shot endings come back as "tamberlo-preview-ended" window events.
  */
 import type { AudioData } from "../../engine/core/audioData.ts";
+import { markFirst } from "../../engine/core/stageMarks.ts";
 import { wavToBase64 } from "../../engine/export/wavWriter.ts";
 import type { KorvexPreview } from "../bridge/bridge.ts";
 import type { PreviewOutput } from "./previewOutput.ts";
@@ -12,8 +13,12 @@ export function nativeOutput(preview: KorvexPreview): PreviewOutput {
   return {
     canArm: true,
     now: () => performance.now() / 1000,
-    load: (phrase: AudioData, loopEndSec: number) =>
-      preview.buffer({ base64: wavToBase64(phrase), loopEndSec }),
+    load: (phrase: AudioData, loopEndSec: number) => {
+      markFirst("encode-start");
+      const base64 = wavToBase64(phrase);
+      markFirst("encode-end");
+      preview.buffer({ base64, loopEndSec });
+    },
     play: (offsetSec) => preview.play({ offsetSec }),
     arm: (offsetSec) => preview.arm({ offsetSec }),
     stop: () => preview.stop(),

@@ -24,6 +24,7 @@ import { powerSpectrum } from "./fft.ts";
 import { profileOf } from "./kitModel.ts";
 import type { BarAnalysis, DetectionResult, HitBands, HitOrigin } from "../core/hit.ts";
 import { mixToMono } from "../core/mixToMono.ts";
+import { markFirst } from "../core/stageMarks.ts";
 
 /** Masking after an accepted wide hit: window and decay time constant, seconds. */
 const MASK_SEC = 0.15;
@@ -272,7 +273,10 @@ export function softStrokeFrames(
 
 /** The bar's hits at sensitivity 0.5, with the tempo it was analysed for and its length. */
 export function analyseBar(bar: AudioData, bpm: number): BarAnalysis {
-  return { onsets: detectHits(bar, 0.5).onsets, bpm, duration: bar.duration };
+  markFirst("analysis-start");
+  const onsets = detectHits(bar, 0.5).onsets;
+  markFirst("analysis-end");
+  return { onsets, bpm, duration: bar.duration };
 }
 
 /**

@@ -6,6 +6,7 @@
  */
 import type { AudioData } from "../core/audioData.ts";
 import { DEFAULT_TEMPO, estimateTempo, hostTempoIfAgrees, tempoFromFileName } from "./tempo.ts";
+import { markFirst } from "../core/stageMarks.ts";
 
 export interface LoopTempo {
   /** BPM of the audio as loaded, before any stretch. */
@@ -28,6 +29,18 @@ export function loopTempoAtLoad(
   audio: AudioData,
   hostBpm: number,
   estimate: (audio: AudioData) => number | null = estimateTempo,
+): LoopTempo {
+  markFirst("tempo-start");
+  const tempo = tempoRule(origin, audio, hostBpm, estimate);
+  markFirst("tempo-end");
+  return tempo;
+}
+
+function tempoRule(
+  origin: TempoOrigin,
+  audio: AudioData,
+  hostBpm: number,
+  estimate: (audio: AudioData) => number | null,
 ): LoopTempo {
   if (origin.kind === "source") {
     if (origin.bpm != null && origin.bpm > 0) return { bpm: origin.bpm, estimated: false };

@@ -9,6 +9,7 @@
 import { zeroNonFinite, type AudioData } from "../core/audioData.ts";
 import type { AudioPlatform } from "../platform/audioPlatform.ts";
 import { sniffStatedLength } from "./sourceRate.ts";
+import { markFirst } from "../core/stageMarks.ts";
 
 /** Rate starter loops and captures are decoded at. */
 export const RESOURCE_RATE_HZ = 48000;
@@ -89,12 +90,14 @@ export async function decodeResource(
   bytes: ArrayBuffer | Uint8Array,
 ): Promise<AudioData> {
   refuseLongHeader(bytes);
+  markFirst("decode-start");
   let decoded: AudioData;
   try {
     decoded = await platform.decodeAtRate(copyBytes(bytes), RESOURCE_RATE_HZ);
   } catch {
     decoded = await platform.decodeLive(copyBytes(bytes));
   }
+  markFirst("decode-end");
   return admit(decoded);
 }
 

@@ -18,6 +18,7 @@ import { pictureFill } from "./fillPicture.ts";
 import { scaleToCeiling } from "./peakLevel.ts";
 import { speakerMix } from "./speakerMix.ts";
 import { finalPassFrames, mixFill, mixUnheld } from "./renderFill.ts";
+import { markFirst } from "../core/stageMarks.ts";
 import { makeRenderShare, type RenderShare } from "./renderShare.ts";
 import { FILL_WAVE_COLUMNS, summarizeWaveAndPeak } from "./summarizeWave.ts";
 
@@ -35,9 +36,12 @@ export function buildFill(
   spec: FillSpec,
   share?: RenderShare,
 ): BuiltFill {
+  markFirst("render-start");
   bar = speakerMix(bar);
   const phrase = planFill(analysis, spec, bar);
-  return share ? buildShared(bar, phrase, share) : buildWhole(bar, phrase);
+  const built = share ? buildShared(bar, phrase, share) : buildWhole(bar, phrase);
+  markFirst("render-end");
+  return built;
 }
 
 /** A planned fill rendered whole, its peak held, and pictured. */
