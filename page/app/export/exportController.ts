@@ -9,7 +9,7 @@ import { exportFileName } from "../../engine/export/exportName.ts";
 import { buildExportFile, type ExportFile } from "../../engine/export/exportFile.ts";
 import { drumMaps } from "../../engine/export/drumMaps.ts";
 import { downloadThroughNative, onNative } from "../bridge/bridge.ts";
-import { bytesToBase64 } from "../../engine/core/base64.ts";
+import { sharedBase64 } from "../../engine/export/wavWriter.ts";
 import type { ScreenStore } from "../store/screenStore.ts";
 import { saveExportSettings, type ExportSettings } from "./exportSettings.ts";
 
@@ -118,7 +118,7 @@ export class ExportController {
     const file = this.currentFile();
     if (!file) return;
     this.store.saveError.value = null;
-    if (!downloadThroughNative(file.name, () => bytesToBase64(file.bytes))) downloadInBrowser(file);
+    if (!downloadThroughNative(file.name, () => sharedBase64(file.bytes))) downloadInBrowser(file);
     this.saved.value = true;
     clearTimeout(this.savedTimer);
     this.savedTimer = setTimeout(() => {

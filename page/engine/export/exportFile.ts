@@ -1,7 +1,8 @@
 /**
  * The exported file of the current phrase: its name, bytes and type, from the phrase, the bar's
- * analysis and the export choices. MIDI goes through `exportMidi`, audio through `writeWav`; the
- * level lane's gain function, when given, shapes both.
+ * analysis and the export choices. MIDI goes through `exportMidi`, audio through `writeWavShared`
+ * (the phrase the preview voice was sent is not encoded again); the level lane's gain function,
+ * when given, shapes both.
  */
 import type { AudioData } from "../core/audioData.ts";
 import type { BarAnalysis } from "../core/hit.ts";
@@ -11,7 +12,7 @@ import type { DrumMap } from "./drumMaps.ts";
 import { exportMidi, fillStartInPhrase, type ExportScope, type GainAtTime } from "./exportMidi.ts";
 import { exportFileName, midiTrackName } from "./exportName.ts";
 import { applyLevelEnvelope } from "./levelEnvelope.ts";
-import { writeWav, type WavBitDepth } from "./wavWriter.ts";
+import { writeWavShared, type WavBitDepth } from "./wavWriter.ts";
 
 export type ExportFormat = "wav" | "midi";
 
@@ -84,5 +85,5 @@ export function buildExportFile(source: ExportSource, choices: ExportChoices): E
   const audio = source.gainAt
     ? applyLevelEnvelope(cut.audio, cut.startSec, source.gainAt)
     : cut.audio;
-  return { name, bytes: writeWav(audio, choices.bitDepth), type: "audio/wav" };
+  return { name, bytes: writeWavShared(audio, choices.bitDepth), type: "audio/wav" };
 }

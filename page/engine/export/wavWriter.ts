@@ -81,9 +81,73 @@ export function writeWav(
   return out;
 }
 
-/** The bridge form of audio: a 24-bit WAV in standard base64. */
+/**
+ * One WAV file made by `writeWavShared`: the samples it was made from (each channel's memory and
+ * range), its depth and bytes, and its base64 once someone asked for it.
+ */
+interface SharedWav {
+  readonly channels: readonly Float32Array[];
+  readonly sampleRate: number;
+  readonly bitDepth: WavBitDepth;
+  readonly bytes: Uint8Array;
+  base64: string | null;
+}
+
+/** The WAV files made last (a phrase and its export, or the previous phrase), newest first. */
+const recentWavs: SharedWav[] = [];
+const RECENT_WAVS = 3;
+
+function sameSamples(entry: SharedWav, channels: readonly Float32Array[], rate: number): boolean {
+  return (
+    entry.sampleRate === rate &&
+    entry.channels.length === channels.length &&
+    entry.channels.every(
+      (held, c) =>
+        held.buffer === channels[c].buffer &&
+        held.byteOffset === channels[c].byteOffset &&
+        held.length === channels[c].length,
+    )
+  );
+}
+
+/**
+ * `writeWav` for audio that is never changed once made (a phrase, a fill's last pass, a cut view
+ * of either): the same samples at the same depth are encoded once, and every caller receives the
+ * same bytes, which nobody may change. The preview voice and the export of a phrase share one
+ * encode this way. 16-bit files carry their own dither and are always written anew.
+ */
+export function writeWavShared(buffer: AudioData, bitDepth: WavBitDepth = 24): Uint8Array {
+  if (bitDepth === 16) return writeWav(buffer, 16);
+  const count = Math.min(2, buffer.numberOfChannels);
+  const channels = Array.from({ length: count }, (_, c) => buffer.getChannelData(c));
+  const found = recentWavs.findIndex(
+    (entry) => entry.bitDepth === bitDepth && sameSamples(entry, channels, buffer.sampleRate),
+  );
+  if (found >= 0) {
+    const [entry] = recentWavs.splice(found, 1);
+    recentWavs.unshift(entry);
+    return entry.bytes;
+  }
+  const bytes = writeWav(buffer, bitDepth);
+  recentWavs.unshift({ channels, sampleRate: buffer.sampleRate, bitDepth, bytes, base64: null });
+  recentWavs.length = Math.min(recentWavs.length, RECENT_WAVS);
+  return bytes;
+}
+
+/**
+ * Base64 of bytes; for a file `writeWavShared` answered, made once and kept with it (the
+ * "previewBuffer" and "exportState" of one phrase carry the same text).
+ */
+export function sharedBase64(bytes: Uint8Array): string {
+  const entry = recentWavs.find((wav) => wav.bytes === bytes);
+  if (!entry) return bytesToBase64(bytes);
+  entry.base64 ??= bytesToBase64(bytes);
+  return entry.base64;
+}
+
+/** The bridge form of audio: a 24-bit WAV in standard base64, shared as `writeWavShared` says. */
 export function wavToBase64(buffer: AudioData): string {
-  return bytesToBase64(writeWav(buffer, 24));
+  return sharedBase64(writeWavShared(buffer, 24));
 }
 
 function writeTag(out: Uint8Array, offset: number, tag: string): void {
