@@ -79,7 +79,20 @@ export class VuNeedle {
   lampOn(nowMs: number): boolean {
     return nowMs - this.lampAtMs < VU_LAMP_MS;
   }
+
+  /** At the left stop, still, with its lamp out: further silent steps draw nothing new. */
+  atRest(nowMs: number): boolean {
+    return (
+      this.envelope < REST_EPSILON &&
+      this.position < REST_EPSILON &&
+      Math.abs(this.velocity) < REST_EPSILON &&
+      !this.lampOn(nowMs)
+    );
+  }
 }
+
+/** Below this a needle's envelope, position and speed no longer move it by a visible amount. */
+const REST_EPSILON = 0.0005;
 
 /** The bar fraction of a dB value on the LED meter: −48 dB at 0, 0 dBFS at 1. */
 export function ledFraction(db: number): number {
@@ -106,6 +119,11 @@ export class LedChannel {
   /** Red for 1000 ms after a sample of 0.9995 or more. */
   clipOn(nowMs: number): boolean {
     return nowMs - this.clipAtMs < LED_CLIP_MS;
+  }
+
+  /** Dark below the floor, the hold marker with it, the clip lamp out. */
+  atRest(nowMs: number): boolean {
+    return this.shownDb <= LED_FLOOR_DB && this.holdDb <= LED_FLOOR_DB && !this.clipOn(nowMs);
   }
 }
 

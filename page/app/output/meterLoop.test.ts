@@ -1,5 +1,5 @@
 import { signal } from "@preact/signals";
-import { describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import { makeAudioData, type AudioData } from "../../engine/core/audioData.ts";
 import type { BuiltFill, FillRender } from "../../engine/render/fillTypes.ts";
 import { flatLane } from "../automation/levelLane.ts";
@@ -165,5 +165,83 @@ describe("the meter loop", () => {
     expect(lane.slice(3, 65).every((value) => value === 0.5)).toBe(true);
     expect([...lane.slice(0, 3), ...lane.slice(65)].every((v) => v === UNITY_POSITION)).toBe(true);
     expect(level.writing.value).toBe(true);
+  });
+});
+
+describe("sleeping while at rest", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  /** The loop started over a hand-run frame queue: `run(n)` runs up to n requested frames. */
+  function started() {
+    const parts = setup();
+    let queued: FrameRequestCallback | null = null;
+    let now = 0;
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
+      queued = callback;
+      return 1;
+    });
+    vi.stubGlobal("cancelAnimationFrame", () => {
+      queued = null;
+    });
+    const run = (count: number) => {
+      let ran = 0;
+      while (queued && ran < count) {
+        const callback: FrameRequestCallback = queued;
+        queued = null;
+        parts.output.clock += 1 / 60;
+        now += 1000 / 60;
+        callback(now);
+        ran++;
+      }
+      return ran;
+    };
+    parts.loop.start();
+    return { ...parts, run };
+  }
+
+  test("idle, it runs one frame (the gain goes out) and sleeps", () => {
+    const { loop, sent, run } = started();
+    expect(loop.awake).toBe(true);
+    expect(run(100)).toBe(1);
+    expect([loop.awake, sent]).toEqual([false, [1]]);
+  });
+
+  test.each([
+    ["the play key", (p: ReturnType<typeof started>) => p.transport.toggle()],
+    ["a fader move", (p: ReturnType<typeof started>) => p.level.setPosition(0.36)],
+    ["a seek", (p: ReturnType<typeof started>) => p.transport.seek(1.5)],
+    [
+      "a fill heard alone",
+      (p: ReturnType<typeof started>) =>
+        p.transport.playAlone({ id: "ruff", final: p.shotFill.final, fillStartSec: 1 }),
+    ],
+    ["a lane drawn", (p: ReturnType<typeof started>) => (p.level.lane.value = flatLane(0.3))],
+  ])("%s wakes it", (_name, change) => {
+    const parts = started();
+    parts.run(100);
+    change(parts);
+    expect(parts.loop.awake).toBe(true);
+  });
+
+  test("while playing it keeps running; after the stop, until the meters have fallen", () => {
+    const { transport, loop, run } = started();
+    run(1);
+    transport.toggle();
+    expect(run(120)).toBe(120);
+    expect(loop.led[0].shownDb).toBeGreaterThan(-10);
+    transport.toggle();
+    // The LED row falls 26 dB/s to the floor at −48 dB and its hold marker follows 1.2 s later.
+    const ran = run(1000);
+    expect(ran).toBeGreaterThan(60);
+    expect(ran).toBeLessThan(400);
+    expect(loop.awake).toBe(false);
+    expect(loop.led.every((row) => row.shownDb <= -48)).toBe(true);
+  });
+
+  test("stopped, nothing wakes it", () => {
+    const { transport, loop, run } = started();
+    loop.stop();
+    transport.toggle();
+    expect([loop.awake, run(10)]).toEqual([false, 0]);
   });
 });

@@ -4,8 +4,12 @@
  * in force when it changes, measures 2048 frames per channel of what is heard and advances the
  * VU needles and the LED rows. Drawers subscribe with `onFrame` and write their elements
  * directly; nothing here renders components.
+ *
+ * The loop sleeps (requests no frames) once nothing plays, is armed or heard alone and the meters
+ * have come to rest, and wakes on the next change of anything it follows: the transport, the
+ * phrase, the fader, the level lane and its keys.
  */
-import type { ReadonlySignal } from "@preact/signals";
+import { effect, type ReadonlySignal } from "@preact/signals";
 import type { FillRender } from "../../engine/render/fillTypes.ts";
 import type { CurrentPhrase } from "../store/screenStore.ts";
 import type { PreviewTransport } from "../transport/previewTransport.ts";
@@ -43,28 +47,80 @@ export class MeterLoop {
   private lastFrameMs: number | null = null;
   private sentGain: number | null = null;
   private request = 0;
+  private started = false;
+  /** Stops watching for wake-ups. */
+  private unwatch: () => void = () => undefined;
 
   constructor(private readonly sources: MeterSources) {}
 
-  /** Runs one frame per animation frame until `stop`. The first frame always sends the gain. */
+  /**
+   * Runs one frame per animation frame until `stop`, sleeping while at rest (see above). The
+   * first frame always sends the gain.
+   */
   start(): void {
-    if (this.request) return;
-    const step = (nowMs: number) => {
-      this.request = requestAnimationFrame(step);
-      this.frame(nowMs);
-    };
-    this.request = requestAnimationFrame(step);
+    if (this.started) return;
+    this.started = true;
+    const { transport, phrase, level } = this.sources;
+    this.unwatch = effect(() => {
+      void transport.running.value;
+      void transport.armed.value;
+      void transport.aloneId.value;
+      void transport.playheadSec.value;
+      void phrase.value;
+      void level.position.value;
+      void level.held.value;
+      void level.lane.value;
+      void level.read.value;
+      void level.rec.value;
+      void level.draw.value;
+      this.wake();
+    });
   }
 
   stop(): void {
+    this.started = false;
+    this.unwatch();
     cancelAnimationFrame(this.request);
     this.request = 0;
+  }
+
+  /** Whether a frame is on its way (false while asleep or stopped). */
+  get awake(): boolean {
+    return this.request !== 0;
+  }
+
+  /** Requests a frame when the loop is started and asleep. */
+  wake(): void {
+    if (!this.started || this.request) return;
+    this.request = requestAnimationFrame((nowMs) => {
+      this.request = 0;
+      this.frame(nowMs);
+      if (!this.atRest(nowMs)) this.wake();
+      // Asleep: the next frame after a wake-up starts the ballistics afresh.
+      else this.lastFrameMs = null;
+    });
   }
 
   /** Calls `listener` after every frame; answers the function that stops it. */
   onFrame(listener: FrameListener): () => void {
     this.listeners.add(listener);
+    this.wake();
     return () => this.listeners.delete(listener);
+  }
+
+  /**
+   * Nothing plays, waits for the bar or is heard alone and the meters rest: another frame would
+   * change nothing (the gain in force was applied by the frame just run).
+   */
+  atRest(nowMs: number): boolean {
+    const { transport } = this.sources;
+    return (
+      !transport.running.peek() &&
+      !transport.armed.peek() &&
+      transport.aloneId.peek() === null &&
+      this.vu.every((needle) => needle.atRest(nowMs)) &&
+      this.led.every((row) => row.atRest(nowMs))
+    );
   }
 
   /** One frame at `nowMs` (the animation frame's clock). */
