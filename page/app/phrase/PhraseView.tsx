@@ -16,7 +16,7 @@ import { LaneOverlay } from "../automation/LaneOverlay.tsx";
 import type { OutputLevel } from "../output/outputLevel.ts";
 import type { ScreenController } from "../screen/screenController.ts";
 import { useController } from "../screen/pageContext.ts";
-import { drawPhrase } from "./drawPhrase.ts";
+import { changedColumns, drawPhrase, drawPhraseColumns } from "./drawPhrase.ts";
 import { fillFraction, fillHitMarks, passDividers, rulerCells } from "./phraseGeometry.ts";
 import "./PhraseView.css";
 
@@ -134,10 +134,28 @@ interface WaveCanvasProps {
   level: OutputLevel;
 }
 
-/** The waveform, drawn when its inputs change and when the page zoom changes. */
+/** What the canvas shows: the picture's inputs, its size in CSS pixels and each column's level. */
+interface DrawnWave {
+  readonly wave: WaveSummary;
+  readonly fillFrom: number;
+  readonly dividers: readonly number[];
+  readonly hits: ReturnType<typeof fillHitMarks>;
+  readonly zoomTick: number;
+  readonly width: number;
+  readonly height: number;
+  readonly divider: string;
+  readonly levels: Float64Array;
+}
+
+/**
+ * The waveform, drawn whole when its inputs change and when the page zoom changes. While the
+ * level lane alone changes (recorded or drawn, every frame), only the columns whose level moved
+ * are drawn again.
+ */
 function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) {
   const columnGain = level.columnGain.value;
   const canvas = useRef<HTMLCanvasElement>(null);
+  const drawn = useRef<DrawnWave | null>(null);
   const [zoomTick, setZoomTick] = useState(0);
 
   useEffect(() => {
@@ -150,6 +168,25 @@ function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) 
     const element = canvas.current;
     const ctx = element?.getContext("2d");
     if (!element || !ctx) return;
+    const columns = wave.peaks.length;
+    const levels = new Float64Array(columns);
+    for (let c = 0; c < columns; c++) levels[c] = columnGain ? columnGain((c + 0.5) / columns) : 1;
+    const levelAt = (c: number) => levels[c];
+    const last = drawn.current;
+    if (
+      last &&
+      last.wave === wave &&
+      last.fillFrom === fillFrom &&
+      last.dividers === dividers &&
+      last.hits === hits &&
+      last.zoomTick === zoomTick
+    ) {
+      const picture = { wave, fillFrom, dividers, hits, levelAt };
+      const changed = changedColumns(last.levels, levels);
+      drawPhraseColumns(ctx, last.width, last.height, picture, last.divider, changed);
+      drawn.current = { ...last, levels };
+      return;
+    }
     const width = element.clientWidth;
     const height = element.clientHeight;
     const uiScale =
@@ -167,9 +204,8 @@ function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) 
     );
     const divider =
       getComputedStyle(element).getPropertyValue("--divider").trim() || "rgba(255,255,255,0.12)";
-    const columns = wave.peaks.length;
-    const levelAt = columnGain ? (c: number) => columnGain((c + 0.5) / columns) : undefined;
     drawPhrase(ctx, width, height, { wave, fillFrom, dividers, hits, levelAt }, divider);
+    drawn.current = { wave, fillFrom, dividers, hits, zoomTick, width, height, divider, levels };
   }, [wave, fillFrom, dividers, hits, zoomTick, columnGain]);
 
   return <canvas ref={canvas} class="phrase-view__wave" aria-hidden="true" />;
