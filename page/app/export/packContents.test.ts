@@ -5,7 +5,7 @@ import type { FillSpec } from "../../engine/render/fillTypes.ts";
 import { packEntries, packFolderName, packNotes, packSettingsLine } from "./packContents.ts";
 
 const described = (label: string, blurb: string): FillSpec => ({
-  ...builtInFills[0]!,
+  ...builtInFills[0],
   id: `described-${label}`,
   label,
   blurb,
@@ -34,7 +34,7 @@ describe("a pack's contents", () => {
   test("numbers widen past 99 fills so the folder still sorts", () => {
     const many = Array.from({ length: 12 }, (_, i) => described(`Mine ${i}`, ""));
     const entries = packEntries(null, builtInFills, many, "phrase", "wav");
-    expect(entries[0]!.fileName).toMatch(/^001 Loop - /);
+    expect(entries[0].fileName).toMatch(/^001 Loop - /);
     expect(entries.at(-1)!.fileName).toBe("102 Loop - Mine 11.wav");
   });
 
@@ -70,8 +70,8 @@ describe("a pack's contents", () => {
       "Settings: WAV, 24-bit, 48 kHz, whole phrase",
       "Fills: 3",
     ]);
-    const first = builtInFills[0]!;
-    expect(notes).toContain(entries[0]!.fileName);
+    const first = builtInFills[0];
+    expect(notes).toContain(entries[0].fileName);
     expect(notes).toContain(`    ${first.label}: ${first.blurb}`);
     expect(notes).toContain("    Ghosts (My Fills): Quiet notes before the backbeat.");
     expect(packSettingsLine({ ...facts, format: "midi", scope: "fill", levelLane: true })).toBe(
