@@ -6,6 +6,7 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import type { ExportFile } from "../../engine/export/exportFile.ts";
 import type { LoopSource } from "../../engine/intake/loopSource.ts";
+import { sharedBase64, wavToBase64, writeWavShared } from "../../engine/export/wavWriter.ts";
 import { readWav } from "../../engine/intake/wavReader.ts";
 import { syntheticLoop } from "../../engine/testing/syntheticLoop.ts";
 import { until, controllerHarness } from "../testing/controllerHarness.ts";
@@ -80,5 +81,28 @@ describe("the current export", () => {
     expect(rebuilds).toBeLessThanOrEqual(Math.ceil((Date.now() - start) / 100) + 1);
     // The last change is the one exported: 24-bit.
     expect(new DataView(last()!.bytes.buffer).getUint16(34, true)).toBe(24);
+  });
+
+  test("the phrase's WAV export is the very file the preview voice was sent; its base64 too", async () => {
+    const { store } = h.controller;
+    await h.controller.loadSource(source);
+    await until(() => last() !== null);
+    const voice = wavToBase64(store.phrase.value!.audio);
+    expect(last()!.bytes).toBe(writeWavShared(store.phrase.value!.audio, 24));
+    expect(sharedBase64(last()!.bytes)).toBe(voice);
+  });
+
+  test("a change that leaves every input of the export as it was builds and hands over nothing", async () => {
+    const { exports } = h.controller;
+    await h.controller.loadSource(source);
+    await until(() => last() !== null);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    const count = heard.length;
+    exports.update({ scope: "phrase", bitDepth: 24 });
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(heard.length).toBe(count);
+    exports.update({ scope: "fill" });
+    await until(() => heard.length > count);
+    expect(last()!.name).toContain("(fill)");
   });
 });

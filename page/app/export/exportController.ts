@@ -62,12 +62,14 @@ export class ExportController {
   });
 
   private current: ExportFile | null = null;
+  /** What the current export was made from; a rebuild from the very same inputs is skipped. */
+  private madeFrom: readonly unknown[] | null = null;
   private listener: ExportListener | null = null;
   private pending: ReturnType<typeof setTimeout> | undefined;
   private lastBuildAt = -Infinity;
   private savedTimer: ReturnType<typeof setTimeout> | undefined;
-  /** Whether the last export handed over was none (so "none" is not handed over twice). */
-  private reportedNone = false;
+  /** The export handed over last (the same one, or none twice, is not handed over again). */
+  private reported: ExportFile | null | undefined = undefined;
 
   constructor(private readonly store: ScreenStore) {}
 
@@ -155,6 +157,19 @@ export class ExportController {
     const phrase = store.phrase.peek();
     const analysis = store.analysis.peek();
     const settings = store.exportSettings.peek();
+    const inputs = [
+      phrase,
+      analysis,
+      settings.format,
+      settings.scope,
+      settings.bitDepth,
+      this.map(),
+      store.loop.peek()?.name,
+      store.selectedStyle.peek().label,
+      store.levelGain.peek(),
+    ];
+    if (this.madeFrom?.every((input, i) => input === inputs[i])) return;
+    this.madeFrom = inputs;
     if (!phrase || !analysis) {
       this.current = null;
       return;
@@ -185,8 +200,8 @@ export class ExportController {
 
   private report(): void {
     const file = this.current;
-    if (!file && this.reportedNone) return;
-    this.reportedNone = !file;
+    if (file === this.reported) return;
+    this.reported = file;
     this.listener?.(file);
   }
 
