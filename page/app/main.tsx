@@ -13,7 +13,9 @@ import "./theme/hardware.css";
 import { App } from "./App.tsx";
 import { installKeyRelay } from "./shell/keyRelay.ts";
 import { createPage } from "./shell/createPage.ts";
-import { prefetchBytes } from "./shell/starterLoader.ts";
+import { decodeResource } from "../engine/intake/decodeLoop.ts";
+import { webAudioPlatform } from "../engine/platform/webAudioPlatform.ts";
+import { prefetchAudio } from "./shell/starterLoader.ts";
 import { readStartupSettings } from "./shell/startup.ts";
 import { showTheme } from "./shell/themes.ts";
 import { installUiScaler } from "./shell/uiScaler.ts";
@@ -24,8 +26,8 @@ page.store.shell.themeKey.value = settings.theme;
 showTheme(settings.theme);
 page.store.shell.tourOpen.value = settings.tourOpen;
 
-// Every start opens on the same starter: its bytes are on their way while the screen renders.
-prefetchBytes(page.shell.starters[0].url);
+// Every start opens on the same starter: it is fetched and decoded while the screen renders.
+prefetchAudio(page.shell.starters[0].url, (bytes) => decodeResource(webAudioPlatform, bytes));
 
 installKeyRelay();
 installUiScaler();

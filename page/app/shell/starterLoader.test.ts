@@ -5,6 +5,7 @@ import {
   STARTER_FAILED,
   createStarterLoader,
   fetchBytes,
+  prefetchAudio,
   prefetchBytes,
   type StarterEntry,
 } from "./starterLoader.ts";
@@ -147,6 +148,34 @@ describe("prefetchBytes", () => {
       expect(new Uint8Array(await fetchBytes("first.wav"))).toEqual(new Uint8Array([1]));
       expect(new Uint8Array(await fetchBytes("first.wav"))).toEqual(new Uint8Array([2]));
       expect(calls).toEqual(["first.wav", "first.wav"]);
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+  });
+});
+
+describe("prefetchAudio", () => {
+  test("the first load of that address takes the audio decoded early; the next decodes anew", async () => {
+    const audio = makeSilence(2, 480, 48000);
+    const realFetch = globalThis.fetch;
+    const calls: string[] = [];
+    globalThis.fetch = (async (url: string) => {
+      calls.push(url);
+      return new Response(new Uint8Array([1]));
+    }) as typeof fetch;
+    try {
+      const early: ArrayBuffer[] = [];
+      prefetchAudio("a.wav", async (bytes) => (early.push(bytes), audio));
+      const { loader, handed, pending, answer } = harness();
+      await loader.load(0);
+      expect(handed).toEqual([{ id: -1, name: "First — Brushes", data: audio, bpm: 97 }]);
+      expect([calls, early.length, pending.size]).toEqual([["a.wav"], 1, 0]);
+      // Taken once: back on it after another starter, the loader fetches it itself.
+      const second = loader.load(1);
+      await answer("b.wav", audio);
+      await second;
+      void loader.load(0);
+      expect([...pending.keys()]).toEqual(["b.wav", "a.wav"]);
     } finally {
       globalThis.fetch = realFetch;
     }

@@ -67,7 +67,8 @@ export function createStarterLoader(deps: StarterLoaderDeps): StarterLoader {
     }
     deps.setStatus(loadingStatus(entry.name));
     try {
-      const audio = await deps.decode(await deps.fetchBytes(entry.url));
+      const early = takePrefetchedAudio(entry.url);
+      const audio = await (early ?? deps.decode(await deps.fetchBytes(entry.url)));
       if (request !== latest) return;
       deps.handOver({ id: starterLoopId(p), name: entry.name, data: audio, bpm: entry.bpm });
       deps.setStatus(loadedStatus(entry));
@@ -98,6 +99,27 @@ export function prefetchBytes(url: string): void {
   const request = fetchBytes(url);
   request.catch(() => {}); // a failure reaches whoever takes the request
   prefetched.set(url, request);
+}
+
+/** Decodes started before anyone asked for the audio, by address; each is taken once. */
+const predecoded = new Map<string, Promise<AudioData>>();
+
+/**
+ * Starts fetching and decoding the starter every start opens on, while the page's modules
+ * evaluate and the screen renders and paints (decoding runs off the main thread): the loader's
+ * first load of that address takes the audio instead of fetching and decoding it then.
+ */
+export function prefetchAudio(url: string, decode: (bytes: ArrayBuffer) => Promise<AudioData>) {
+  if (predecoded.has(url)) return;
+  const request = fetchBytes(url).then(decode);
+  request.catch(() => {}); // a failure reaches whoever takes the request
+  predecoded.set(url, request);
+}
+
+function takePrefetchedAudio(url: string): Promise<AudioData> | undefined {
+  const early = predecoded.get(url);
+  predecoded.delete(url);
+  return early;
 }
 
 /** Fetches a file's bytes; a failed request or an error status rejects. */
