@@ -38,7 +38,18 @@ export function spellings(phrase: string): string[] {
 }
 
 /** Every pattern by its first word, longest first. */
-const PATTERNS: Map<string, Pattern[]> = (() => {
+let patterns: Map<string, Pattern[]> | null = null;
+
+/**
+ * The patterns, made on the first describe rather than when the page's script loads (the
+ * spellings of the whole vocabulary are worth a few tens of ms there, before the first phrase).
+ */
+function patternsByFirstWord(): Map<string, Pattern[]> {
+  patterns ??= makePatterns();
+  return patterns;
+}
+
+function makePatterns(): Map<string, Pattern[]> {
   const all: Pattern[] = [];
   const add = (phrases: readonly string[], pattern: Omit<Pattern, "words">) => {
     for (const phrase of phrases) {
@@ -57,7 +68,7 @@ const PATTERNS: Map<string, Pattern[]> = (() => {
   }
   for (const list of byFirst.values()) list.sort((a, b) => b.words.length - a.words.length);
   return byFirst;
-})();
+}
 
 function matchesAt(words: readonly string[], at: number, pattern: Pattern): boolean {
   return pattern.words.every((word, k) => words[at + k] === word);
@@ -72,7 +83,9 @@ export function matchWords(words: readonly string[]): MatchedWords {
     understood: false,
   };
   for (let at = 0; at < words.length;) {
-    const pattern = PATTERNS.get(words[at])?.find((p) => matchesAt(words, at, p));
+    const pattern = patternsByFirstWord()
+      .get(words[at])
+      ?.find((p) => matchesAt(words, at, p));
     if (!pattern) {
       at++;
       continue;
