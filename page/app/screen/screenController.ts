@@ -90,6 +90,8 @@ export class ScreenController {
   private readonly stretcher: StretchScheduler;
   /** The swap of a ready buffer waiting for the playing phrase's next bar line. */
   private swapTimer: ReturnType<typeof setTimeout> | undefined;
+  /** How long the last swap took to build and load its phrase, in ms: swaps start that early. */
+  private swapCostMs = 0;
   /** The grid tempo of the phrase the voice holds (0 for none). */
   private phraseTempo = 0;
   private buildRun = 0;
@@ -350,15 +352,22 @@ export class ScreenController {
     const { store, transport } = this;
     clearTimeout(this.swapTimer);
     const swap = () => {
-      if (isCurrent() && store.loop.peek()?.audio === result.loop)
-        store.stretchResult.value = result;
+      if (!isCurrent() || store.loop.peek()?.audio !== result.loop) return;
+      // The effects run within this write: the selected fill is built and the voice loaded.
+      const started = performance.now();
+      store.stretchResult.value = result;
+      this.swapCostMs = performance.now() - started;
     };
     const unitSec = store.phrase.peek()?.render.unitSec ?? 0;
     if (!transport.running.peek() || !store.live.peek() || !(unitSec > 0)) {
       swap();
       return;
     }
-    this.swapTimer = setTimeout(swap, transport.secondsToNextBar(unitSec) * 1000);
+    // Started early by what the last swap took, so the new phrase starts near the bar line.
+    const leadMs = Math.min(this.swapCostMs, (unitSec * 1000) / 2);
+    let waitMs = transport.secondsToNextBar(unitSec) * 1000;
+    if (waitMs < leadMs) waitMs += unitSec * 1000;
+    this.swapTimer = setTimeout(swap, waitMs - leadMs);
   }
 
   // ---- Bars and fills ----
