@@ -13,7 +13,7 @@
  *
  * Needs (make.sh installs them): fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
  * timgm6mb-soundfont timidity freepats sonic-pi-samples sox. Run: scripts/devset/make.sh
- * (deterministic: same files every run).
+ * (deterministic: same files every run). DEVSET_DIR=<folder> writes the set there instead.
  */
 import { execFileSync } from "node:child_process";
 import {
@@ -40,7 +40,8 @@ import {
 } from "./patterns.ts";
 import { writeDrumMidi, type MidiNote } from "./midiFile.ts";
 
-const OUT = join(import.meta.dirname, "../../build/devset");
+const OUT =
+  process.env.DEVSET_DIR ?? join(import.meta.dirname, "../../build/devset");
 
 /** How a kit is played: a sound font through fluidsynth, GUS patches through TiMidity, or one-shots mixed here. */
 type Kit =
@@ -323,10 +324,16 @@ function oneShot(name: string, rate: number, tmp: string): Float32Array[] {
   return chans;
 }
 
+/** Open hi-hat notes, and the closed and pedal notes that stop them. */
+const OPEN_HAT_NOTES = [46];
+const CLOSING_HAT_NOTES = [42, 44];
+const CHOKE_SEC = 0.012;
+
 /**
  * Strokes mixed from one-shots into a stereo buffer: the hard layer from velocity 80 up (the soft
  * one below, either one between 70 and 90), level (velocity ÷ 127)² times the note's level, each
- * stroke ±1 dB and ±1.5 % in pitch at random, so that repeated strokes differ as a drummer's do.
+ * stroke ±1 dB and ±1.5 % in pitch at random, so that repeated strokes differ as a drummer's do;
+ * an open hat stops (over 12 ms) at the next closed or pedal hat.
  */
 function renderOneShots(
   notes: MidiNote[],
@@ -337,6 +344,16 @@ function renderOneShots(
 ): AudioData {
   const random = seeded(seed);
   const end = Math.max(0, ...notes.map((n) => n.time)) + 6;
+  // A hi-hat is one instrument: a closed or pedal stroke stops an open one still sounding
+  // (over CHOKE_SEC), as a drummer's foot does and as the sound fonts' exclusive class does.
+  const chokeAt = (n: MidiNote) => {
+    if (!OPEN_HAT_NOTES.includes(n.note)) return Infinity;
+    let next = Infinity;
+    for (const o of notes)
+      if (o.time > n.time && CLOSING_HAT_NOTES.includes(o.note))
+        next = Math.min(next, o.time);
+    return next;
+  };
   const out = [
     new Float32Array(Math.ceil(end * rate)),
     new Float32Array(Math.ceil(end * rate)),
@@ -350,7 +367,13 @@ function renderOneShots(
       (n.velocity / 127) ** 2 * map.level * 10 ** ((random() - 0.5) / 10);
     const step = 1 + (random() - 0.5) * 0.03;
     const at = Math.round(n.time * rate);
-    const length = Math.floor((shot[0].length - 1) / step);
+    const choke = chokeAt(n);
+    const chokeFrom = Math.round((choke - n.time) * rate);
+    const chokeLength = Math.round(CHOKE_SEC * rate);
+    const length = Math.min(
+      Math.floor((shot[0].length - 1) / step),
+      chokeFrom + chokeLength,
+    );
     for (let c = 0; c < 2; c++) {
       const src = shot[Math.min(c, shot.length - 1)];
       const g = gain * (c === 0 ? 1 - map.pan / 2 : 1 + map.pan / 2);
@@ -360,8 +383,12 @@ function renderOneShots(
       for (let i = 0; i < length && at + i < dst.length; i++, env *= fade) {
         const x = i * step;
         const k = Math.floor(x);
+        const choked = i < chokeFrom ? 1 : 1 - (i - chokeFrom) / chokeLength;
         dst[at + i] +=
-          g * env * (src[k] + (x - k) * ((src[k + 1] ?? src[k]) - src[k]));
+          g *
+          env *
+          choked *
+          (src[k] + (x - k) * ((src[k + 1] ?? src[k]) - src[k]));
       }
     }
   }

@@ -13,6 +13,7 @@
  * `--tempo` scores the tempo estimate only (quick).
  *
  * Run: page/node_modules/.bin/tsx scripts/devset/score.ts [--verbose] [--confusion] [--tempo] [--only=substring]
+ * (DEVSET_DIR=<folder> scores a set written there.)
  */
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -29,7 +30,8 @@ import type { TruthFile, TruthStroke } from "./make.ts";
 import { STARTER_PATTERNS } from "../starters/patterns.ts";
 import { placeNotes } from "../starters/renderLoop.ts";
 
-const DIR = join(import.meta.dirname, "../../build/devset");
+const DIR =
+  process.env.DEVSET_DIR ?? join(import.meta.dirname, "../../build/devset");
 const STARTERS = join(import.meta.dirname, "../../page/assets/starters");
 const VOICES: VoiceBand[] = ["low", "mid", "high"];
 /** Strokes closer than this are one onset (a kick and a hat struck together). */
@@ -244,41 +246,46 @@ function scoreStarters() {
 }
 
 /**
- * Adds one loop's figures to `stats`: tempo, onsets at ±50 and ±20 ms, voices, and the recall of
+ * Adds one loop's figures to each of `groups` (analysed once): tempo, onsets at ±50 and ±20 ms, voices, and the recall of
  * tagged strokes. Returns the tempo estimate and the hits with their matches at ±50 ms.
  */
 function scoreLoop(
-  stats: Stats,
+  groups: Stats | Stats[],
   audio: AudioData,
   bpm: number,
   bars: number,
   onsets: Onset[],
 ) {
-  stats.loops++;
+  const all = Array.isArray(groups) ? groups : [groups];
   const tempo = estimateTempo(audio);
   const near = (t: number | null, target: number) =>
     t !== null && Math.abs(t - target) <= 0.04 * target;
-  stats.tempoExact.add(near(tempo, bpm));
-  stats.tempoRelated.add(
-    [1, 2, 0.5, 3, 1 / 3].some((k) => near(tempo, bpm * k)),
-  );
+  for (const stats of all) {
+    stats.loops++;
+    stats.tempoExact.add(near(tempo, bpm));
+    stats.tempoRelated.add(
+      [1, 2, 0.5, 3, 1 / 3].some((k) => near(tempo, bpm * k)),
+    );
+  }
   if (tempoOnly) return { tempo, hits: [], m50: new Map<number, number>() };
   const hits = barHits(audio, bpm, bars);
   const hitTimes = hits.map((h) => h.time);
   const truthTimes = onsets.map((o) => o.time);
   const m50 = matchTimes(truthTimes, hitTimes, 0.05);
   const m20 = matchTimes(truthTimes, hitTimes, 0.02);
-  stats.on50.add(m50.size, onsets.length, hits.length);
-  stats.on20.add(m20.size, onsets.length, hits.length);
-  addVoiceCounts(onsets, hits, stats.voice);
-  onsets.forEach((o, i) => {
-    const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
-    for (const s of o.strokes) {
-      if (stats.special[s.tag]) stats.special[s.tag].add(!!found);
-      if (s.snareOnly)
-        stats.snareMid.add(!!found && found.voices.includes("mid"));
-    }
-  });
+  for (const stats of all) {
+    stats.on50.add(m50.size, onsets.length, hits.length);
+    stats.on20.add(m20.size, onsets.length, hits.length);
+    addVoiceCounts(onsets, hits, stats.voice);
+    onsets.forEach((o, i) => {
+      const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
+      for (const s of o.strokes) {
+        if (stats.special[s.tag]) stats.special[s.tag].add(!!found);
+        if (s.snareOnly)
+          stats.snareMid.add(!!found && found.voices.includes("mid"));
+      }
+    });
+  }
   return { tempo, hits, m50 };
 }
 
@@ -321,9 +328,8 @@ function main() {
     const onsets = onsetsOf(file.strokes);
     const kit =
       kits.get(file.kit) ?? kits.set(file.kit, new Stats()).get(file.kit)!;
-    scoreLoop(kit, audio, file.bpm, file.bars, onsets);
     const { tempo, hits, m50 } = scoreLoop(
-      all,
+      [all, kit],
       audio,
       file.bpm,
       file.bars,

@@ -89,6 +89,39 @@ describe("classifyHits", () => {
     expect(result.vels).toEqual({ low: velocityCurve(0.5), mid: velocityCurve(0.9) });
   });
 
+  test("a snare the hat pass found keeps no hat when the kit model hears none in it", () => {
+    // Generic kick, snare and hat spectra over the kit model's eleven bands.
+    const shapes = {
+      kick: [1, 0.9, 0.45, 0.2, 0.1, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01],
+      snare: [0.05, 0.1, 0.5, 0.6, 0.45, 0.35, 0.4, 0.4, 0.35, 0.25, 0.12],
+      hat: [0.01, 0.01, 0.01, 0.02, 0.03, 0.05, 0.1, 0.2, 0.4, 0.6, 0.5],
+    };
+    const withProfile = (m: MeasuredHit, shape: number[]) => ({
+      ...m,
+      profile: Float64Array.from(shape),
+    });
+    const kick = (t: number) => withProfile(hit({ sub: 1, body: 0.4 }, "wide", 1, t), shapes.kick);
+    const hat = (t: number) => withProfile(hit({ crack: 0.2, air: 1 }, "hat", 0.5, t), shapes.hat);
+    // Wires bright enough for the band scores to call it a hat as well as a snare.
+    const snare = (t: number, origin: HitOrigin) =>
+      withProfile(hit({ body: 1, crack: 1, air: 0.6 }, origin, 1, t), shapes.snare);
+    const kept = classifyHits([
+      kick(0),
+      hat(0.25),
+      snare(0.5, "wide"),
+      hat(0.75),
+      kick(1),
+      hat(1.25),
+      snare(1.5, "hat"),
+      hat(1.75),
+    ]);
+    for (const time of [0.5, 1.5])
+      expect(kept.find((h) => h.time === time)).toMatchObject({ band: "mid", voices: ["mid"] });
+    expect(kept.filter((h) => h.voices.includes("high")).map((h) => h.time)).toEqual([
+      0.25, 0.75, 1.25, 1.75,
+    ]);
+  });
+
   test("no hits at all: nothing to classify", () => {
     expect(classifyHits([])).toEqual([]);
   });

@@ -93,11 +93,13 @@ function kitModelLevels(measured: readonly MeasuredHit[]): KitModelLevels | null
  * does not reach (its click is not a snare); a kick that neither leads nor reaches its floor
  * leaves "low" (a hat over a kick's ring). A hat is taken away only from a snare both agree on,
  * with hardly any hat level: on kits whose hats carry some body the model alone is not sure
- * enough of them.
+ * enough of them. "Both agree" reads the band scores' own voices (`scored`), not `voices`: a
+ * snare's wires can trip the hat pass, whose hits keep only "high" before the model speaks.
  */
 function modelEdits(
   band: VoiceBand,
   voices: readonly VoiceBand[],
+  scored: readonly VoiceBand[],
   model: KitModelLevels,
   index: number,
 ): { band: VoiceBand; voices: VoiceBand[] } {
@@ -110,7 +112,7 @@ function modelEdits(
   if (!kickLeads && relative[0] < S.MODEL_KICK_FLOOR) kept.delete("low");
   if (kickLeads && relative[1] < S.MODEL_SNARE) kept.delete("mid");
   if (snareLeads && relative[1] > S.MODEL_SNARE) kept.add("mid");
-  if (snareLeads && relative[2] < S.MODEL_HAT_FLOOR && voices.includes("mid")) kept.delete("high");
+  if (snareLeads && relative[2] < S.MODEL_HAT_FLOOR && scored.includes("mid")) kept.delete("high");
   const edited = VOICE_BANDS.filter((v) => kept.has(v));
   const leading: VoiceBand = kickLeads ? "low" : snareLeads ? "mid" : "high";
   if (edited.includes(leading) || edited.length === 0) return { band: leading, voices: edited };
@@ -220,7 +222,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
       band = m.origin === "kick" ? "low" : "high";
       voices = list.includes(band) ? [band] : [];
     }
-    if (model && !m.quiet) ({ band, voices } = modelEdits(band, voices, model, index));
+    if (model && !m.quiet) ({ band, voices } = modelEdits(band, voices, list, model, index));
     if (m.origin === "snare") {
       // The soft-stroke pass looks for snare strokes: keep those the snare explains best.
       const l = model?.absolute[index];
