@@ -2,6 +2,7 @@
 
 #include "ExportFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -136,6 +137,25 @@ PackFolder::write (const juce::String& name, const juce::MemoryBlock& bytes, con
             break;
     }
     ::unlinkat (dir.fd, temporary.toRawUTF8(), 0);
+    return std::nullopt;
+}
+
+void PackRegistry::add (const juce::String& packId, const PackFolder& folder)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    open.erase (std::remove_if (open.begin(), open.end(), [&] (const auto& entry) { return entry.first == packId; }),
+                open.end());
+    if (open.size() >= maxOpen)
+        open.erase (open.begin());
+    open.emplace_back (packId, folder);
+}
+
+std::optional<PackFolder> PackRegistry::find (const juce::String& packId) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    for (const auto& entry : open)
+        if (entry.first == packId)
+            return entry.second;
     return std::nullopt;
 }
 

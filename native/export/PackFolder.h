@@ -3,8 +3,11 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace tamberlo
 {
@@ -49,6 +52,22 @@ private:
     juce::File folder;
     dev_t device{};
     ino_t inode{};
+};
+
+/// The packs a page has open, by the page's pack id: the folder each "exportPackFile" request
+/// writes into. At most `maxOpen` are kept; opening one more forgets the oldest, whose later
+/// files are refused. Any thread (a pack is opened on the job pool, written from it too).
+class PackRegistry
+{
+public:
+    static constexpr std::size_t maxOpen = 4;
+
+    void add (const juce::String& packId, const PackFolder& folder);
+    std::optional<PackFolder> find (const juce::String& packId) const;
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::pair<juce::String, PackFolder>> open;
 };
 
 } // namespace tamberlo

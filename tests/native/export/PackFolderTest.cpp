@@ -134,3 +134,23 @@ TEST (PackFolder, ACancelledWriteLeavesNothingBehind)
     EXPECT_EQ (file->getSize(), (juce::int64) big.getSize());
     EXPECT_EQ (namesIn (pack->getFolder()), juce::StringArray ("big.wav"));
 }
+
+TEST (PackRegistry, FindsOpenPacksByIdAndForgetsTheOldestBeyondItsLimit)
+{
+    const TempFolder temp;
+    PackRegistry registry;
+    std::vector<PackFolder> folders;
+    for (int i = 0; i <= (int) PackRegistry::maxOpen; ++i)
+    {
+        folders.push_back (*PackFolder::create (temp.folder, "pack"));
+        registry.add ("id" + juce::String (i), folders.back());
+    }
+    EXPECT_FALSE (registry.find ("id0").has_value());
+    for (int i = 1; i <= (int) PackRegistry::maxOpen; ++i)
+    {
+        const auto found = registry.find ("id" + juce::String (i));
+        ASSERT_TRUE (found.has_value()) << i;
+        EXPECT_EQ (found->getFolder(), folders[(size_t) i].getFolder());
+    }
+    EXPECT_FALSE (registry.find ("").has_value());
+}
