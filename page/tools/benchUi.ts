@@ -68,6 +68,8 @@ interface Timeline {
   builtAt: number | null;
   /** The last pointer press's time stamp. */
   pressedAt: number | null;
+  /** Animation frames the page itself has requested so far. */
+  pageFrames: number;
 }
 
 declare global {
@@ -79,8 +81,15 @@ declare global {
 /** Runs after the fake bridge: stamps every send, the end of the library build and each press. */
 async function installTimeline(page: Page): Promise<void> {
   await page.addInitScript(() => {
-    const timeline: Timeline = { sent: [], builtAt: null, pressedAt: null };
+    const timeline: Timeline = { sent: [], builtAt: null, pressedAt: null, pageFrames: 0 };
     window.__benchTimeline = timeline;
+    // The page's own frame requests are counted; the benchmark's frame counter uses the original.
+    const request = window.requestAnimationFrame.bind(window);
+    (window as unknown as { __benchFrame: typeof request }).__benchFrame = request;
+    window.requestAnimationFrame = (callback) => {
+      timeline.pageFrames++;
+      return request(callback);
+    };
     const backend = (
       window as unknown as { __JUCE__: { backend: { emitEvent(i: string, r: unknown): void } } }
     ).__JUCE__.backend;
@@ -150,35 +159,48 @@ interface PageRun {
   builtAfterFirstMs: number;
   padToSentMs: number[];
   settingToExportMs: number[];
-  frameIdleMs: number;
-  framePlayingMs: number;
+  frameIdle: { ms: number; pageFps: number };
+  framePlaying: { ms: number; pageFps: number };
   stages: Record<string, number>;
 }
 
-/** Main-thread task time per animation frame over `seconds`, counted by a rAF loop of its own. */
-async function perFrame(page: Page, seconds: number): Promise<number> {
+/**
+ * Main-thread task time per animation frame over `seconds`, counted by a frame loop of its own
+ * (whose own cost, and the measuring's, is in the figure: a few tenths of a ms), and the frames
+ * the page itself requested per second.
+ */
+async function perFrame(page: Page, seconds: number): Promise<{ ms: number; pageFps: number }> {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const taskSec = async () =>
     (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration")!
       .value;
   await page.evaluate(() => {
-    const counter = window as unknown as { benchFrames?: number };
+    const counter = window as unknown as {
+      benchFrames?: number;
+      __benchFrame: typeof requestAnimationFrame;
+    };
     if (counter.benchFrames !== undefined) return;
     counter.benchFrames = 0;
     const count = () => {
       counter.benchFrames!++;
-      requestAnimationFrame(count);
+      counter.__benchFrame(count);
     };
-    requestAnimationFrame(count);
+    counter.__benchFrame(count);
   });
   const frames = () =>
-    page.evaluate(() => (window as unknown as { benchFrames: number }).benchFrames);
-  const [task0, frames0] = [await taskSec(), await frames()];
+    page.evaluate(() => [
+      (window as unknown as { benchFrames: number }).benchFrames,
+      window.__benchTimeline!.pageFrames,
+    ]);
+  const [task0, [frames0, own0]] = [await taskSec(), await frames()];
   await page.waitForTimeout(seconds * 1000);
-  const [task1, frames1] = [await taskSec(), await frames()];
+  const [task1, [frames1, own1]] = [await taskSec(), await frames()];
   await cdp.detach();
-  return ((task1 - task0) * 1000) / Math.max(1, frames1 - frames0);
+  return {
+    ms: ((task1 - task0) * 1000) / Math.max(1, frames1 - frames0),
+    pageFps: (own1 - own0) / seconds,
+  };
 }
 
 /** Presses `click` and answers the time from the press to the first `type` sent after it. */
@@ -229,18 +251,20 @@ async function pageRun(browser: Browser, url: string, options: Options): Promise
     await page.waitForTimeout(500);
   }
 
-  const frameIdleMs = await perFrame(page, options.frameSeconds);
+  // Idle: the meters have fallen since the last sound (the settings presses played none).
+  await page.waitForTimeout(1500);
+  const frameIdle = await perFrame(page, options.frameSeconds);
   await page.getByRole("button", { name: "Play the phrase" }).click();
   await page.waitForTimeout(300);
-  const framePlayingMs = await perFrame(page, options.frameSeconds);
+  const framePlaying = await perFrame(page, options.frameSeconds);
   await context.close();
   return {
     firstBufferMs: firstBuffer,
     builtAfterFirstMs: (start.builtAt ?? NaN) - firstBuffer,
     padToSentMs,
     settingToExportMs,
-    frameIdleMs,
-    framePlayingMs,
+    frameIdle,
+    framePlaying,
     stages,
   };
 }
@@ -349,14 +373,17 @@ async function main(): Promise<void> {
     ),
     row(
       "main thread per frame, playing, meters on",
-      runs.map((r) => r.framePlayingMs),
+      runs.map((r) => r.framePlaying.ms),
       "≤ 3 ms",
     ),
     row(
       "main thread per frame, idle",
-      runs.map((r) => r.frameIdleMs),
+      runs.map((r) => r.frameIdle.ms),
       "≈ 0 ms",
     ),
+    `${"  frames the page requests per second, playing / idle".padEnd(52)} ` +
+      `${median(runs.map((r) => r.framePlaying.pageFps)).toFixed(0)} / ` +
+      `${median(runs.map((r) => r.frameIdle.pageFps)).toFixed(0)}`,
     "first phrase, stage by stage (ms; median and spread):",
   );
   for (const [label, from, to] of BREAKDOWN) {
