@@ -28,6 +28,8 @@ page_browser() {
   cd "$ROOT/page"
   npx vite build --logLevel warn
   npx vitest run --config vitest.browser.config.ts
+  # The interface's speed as a report: figures printed, never judged (a failure to measure is).
+  npx tsx tools/benchUi.ts --quick
 }
 
 # The native test programs make their own fresh home folder and see only the product's fonts.
