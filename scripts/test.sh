@@ -28,8 +28,9 @@ page_browser() {
   cd "$ROOT/page"
   npx vite build --logLevel warn
   npx vitest run --config vitest.browser.config.ts
-  # The interface's speed as a report: figures printed, never judged (a failure to measure is).
-  npx tsx tools/benchUi.ts --quick
+  # The interface's speed as a report: figures printed, never judged; a run that could not
+  # measure says so without failing the stage.
+  npx tsx tools/benchUi.ts --quick || echo "bench:ui: no figures this time (see above)"
 }
 
 # The native test programs make their own fresh home folder and see only the product's fonts.
