@@ -42,6 +42,11 @@ const SAME_ONSET_SEC = 0.005;
  */
 const STARTER_SAME_ONSET_SEC = 0.025;
 const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32", "quiet-hat"];
+/**
+ * A quiet hat this soon after an open hat is struck under its ring (a closed hat of velocity 40
+ * after an open one of 80 lies about 12 dB under it): scored apart as well.
+ */
+const OPEN_HAT_RING_SEC = 0.3;
 
 const args = process.argv.slice(2);
 const verbose = args.includes("--verbose");
@@ -163,6 +168,8 @@ class Stats {
   >;
   special = Object.fromEntries(SPECIAL_TAGS.map((t) => [t, new Ratio()]));
   snareMid = new Ratio();
+  /** Quiet hats not struck while an open hat still rings (within `OPEN_HAT_RING_SEC` after it). */
+  quietHatClear = new Ratio();
   tempoExact = new Ratio();
   tempoRelated = new Ratio();
   line(name: string) {
@@ -172,6 +179,7 @@ class Stats {
       `F@20 ${f3(this.on20.f)}`,
       `voiceF low/mid/high ${VOICES.map((v) => f3(this.voice[v].f)).join("/")}`,
       `recall ghost/flam/roll32/quiet-hat ${SPECIAL_TAGS.map((t) => f3(this.special[t].value)).join("/")}`,
+      `quiet-hat clear of an open hat ${f3(this.quietHatClear.value)}`,
       `snare-only mid ${f3(this.snareMid.value)}`,
       `tempo 4% ${f3(this.tempoExact.value)} related ${f3(this.tempoRelated.value)}`,
     ].join(" | ");
@@ -273,6 +281,11 @@ function scoreLoop(
   const truthTimes = onsets.map((o) => o.time);
   const m50 = matchTimes(truthTimes, hitTimes, 0.05);
   const m20 = matchTimes(truthTimes, hitTimes, 0.02);
+  const openHats = onsets
+    .filter((o) => o.strokes.some((s) => s.tag === "open-hat"))
+    .map((o) => o.time);
+  const underRing = (t: number) =>
+    openHats.some((h) => t > h && t - h <= OPEN_HAT_RING_SEC);
   for (const stats of all) {
     stats.on50.add(m50.size, onsets.length, hits.length);
     stats.on20.add(m20.size, onsets.length, hits.length);
@@ -281,6 +294,8 @@ function scoreLoop(
       const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
       for (const s of o.strokes) {
         if (stats.special[s.tag]) stats.special[s.tag].add(!!found);
+        if (s.tag === "quiet-hat" && !underRing(o.time))
+          stats.quietHatClear.add(!!found);
         if (s.snareOnly)
           stats.snareMid.add(!!found && found.voices.includes("mid"));
       }
