@@ -17,6 +17,13 @@ set(TAMBERLO_JUCE_MODULES
 set(TAMBERLO_API_BASE_URL "https://api.sablewick.example" CACHE STRING "Base URL of the maker's API server")
 set(TAMBERLO_DOWNLOAD_SERVER_URL "https://download.sablewick.example" CACHE STRING
     "Base URL of the maker's download server")
+# The maker's pages and support address: empty (not configured) unless set; the page then
+# offers no control that would open them. The same names in the environment override them at
+# run time on the native side; the page takes run-time overrides from its address's query.
+set(TAMBERLO_PLUGINS_PAGE_URL "" CACHE STRING "Address of the maker's plug-ins (download) page")
+set(TAMBERLO_MANUAL_URL "" CACHE STRING "Address of the product's manual")
+set(TAMBERLO_FEEDBACK_URL "" CACHE STRING "Address of the maker's feedback page")
+set(TAMBERLO_SUPPORT_ADDRESS "" CACHE STRING "Where crash reports go (e-mail or web address)")
 
 # JACK: the framework loads libjack at run time (no link dependency); without a running server
 # the device list simply has no JACK devices.

@@ -553,25 +553,28 @@ describe("keys", () => {
   });
 });
 
+/** The first button the interface creates throws, once per tab. */
+function crashFirstButton() {
+  const create = Document.prototype.createElementNS;
+  Document.prototype.createElementNS = function (
+    this: Document,
+    namespace: string | null,
+    tag: string,
+    options?: ElementCreationOptions,
+  ) {
+    if (tag === "button" && !sessionStorage.getItem("crashed")) {
+      sessionStorage.setItem("crashed", "1");
+      throw new Error("probe: the interface could not be drawn");
+    }
+    return create.call(this, namespace, tag, options);
+  } as typeof Document.prototype.createElementNS;
+}
+
 describe("the crash screen", () => {
   test("a render failure shows the crash screen and Reload brings the interface back", async () => {
     const { context, page, consoleErrors } = await openShell({
-      // The first button the interface creates throws, once per tab.
-      initScript: () => {
-        const create = Document.prototype.createElementNS;
-        Document.prototype.createElementNS = function (
-          this: Document,
-          namespace: string | null,
-          tag: string,
-          options?: ElementCreationOptions,
-        ) {
-          if (tag === "button" && !sessionStorage.getItem("crashed")) {
-            sessionStorage.setItem("crashed", "1");
-            throw new Error("probe: the interface could not be drawn");
-          }
-          return create.call(this, namespace, tag, options);
-        } as typeof Document.prototype.createElementNS;
-      },
+      initScript: crashFirstButton,
+      query: "?TAMBERLO_SUPPORT_ADDRESS=support%40127.0.0.1",
     });
     const alert = page.getByRole("alert");
     await alert.waitFor();
@@ -585,13 +588,23 @@ describe("the crash screen", () => {
       "probe: the interface could not be drawn",
     );
     await expect(alert.locator(".shell-crash__support").textContent()).resolves.toMatch(
-      /screenshot.*@/,
+      /screenshot.*support@127\.0\.0\.1/,
     );
     await expect(brand(page).count()).resolves.toBe(0);
     expect(consoleErrors.some((text) => text.startsWith("Sablewick UI crashed:"))).toBe(true);
     await page.getByRole("button", { name: "Reload interface" }).click();
     await brand(page).waitFor();
     await expect(page.getByRole("alert").count()).resolves.toBe(0);
+    await context.close();
+  });
+
+  test("without a configured support address the crash screen names none", async () => {
+    const { context, page } = await openShell({ initScript: crashFirstButton });
+    const alert = page.getByRole("alert");
+    await alert.waitFor();
+    await expect(alert.locator("pre").textContent()).resolves.toContain("probe:");
+    await expect(alert.locator(".shell-crash__support").count()).resolves.toBe(0);
+    await expect(alert.textContent()).resolves.not.toContain("@");
     await context.close();
   });
 });
@@ -614,7 +627,10 @@ describe("the version badge", () => {
 
   test("a newer listed version offers the update, which opens the plug-ins page", async () => {
     await setVersionList({ tamberlo: "0.1.62", other: "9.9.9" });
-    const { context, page, outside } = await openShell({ bridge: true });
+    const { context, page, outside } = await openShell({
+      bridge: true,
+      query: "?TAMBERLO_PLUGINS_PAGE_URL=https%3A%2F%2F127.0.0.1%3A9%2Fplugins",
+    });
     await brand(page).waitFor();
     await deliverNative(page, "zkFromNative", { version: "0.1.61" });
     const update = page.getByRole("button", { name: "Update available · v0.1.62 ↗" });
@@ -626,7 +642,20 @@ describe("the version badge", () => {
     const opened = await sentOfType(page, "openExternal");
     expect(opened).toHaveLength(1);
     expect(opened[0].url).toMatch(/^https:\/\//);
+    expect(opened[0].url).toBe("https://127.0.0.1:9/plugins");
     expect(outside).toEqual([]);
+    await context.close();
+  });
+
+  test("without a configured plug-ins page the update is told, plainly without a link", async () => {
+    await setVersionList({ tamberlo: "0.1.62" });
+    const { context, page } = await openShell({ bridge: true });
+    await brand(page).waitFor();
+    await deliverNative(page, "zkFromNative", { version: "0.1.61" });
+    await expect
+      .poll(() => badge(page).textContent())
+      .toBe("Update available · v0.1.62 (download page not available)v0.1.61");
+    await expect(page.getByRole("button", { name: /Update available/ }).count()).resolves.toBe(0);
     await context.close();
   });
 

@@ -8,7 +8,6 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { mkdir } from "node:fs/promises";
 import { resolve } from "node:path";
 import { TOUR_STEPS } from "../app/tour/tourSteps.ts";
-import { FEEDBACK_URL, MANUAL_URL } from "../app/tour/tourLinks.ts";
 import { launchChromium } from "./chromium.ts";
 import { installFakeBackend, sentOfType } from "./fakeBackend.ts";
 import { servePage, type PageServer } from "./makerStub.ts";
@@ -91,6 +90,8 @@ describe("the tour", () => {
     const { context, page, errors } = await open();
     await tour(page).waitFor();
     expect(await stored(page)).toBeNull();
+    // This build configures no manual or feedback page: the tour offers no dead links.
+    expect(await page.locator(".tour__link").count()).toBe(0);
     for (const [index, step] of TOUR_STEPS.entries()) {
       await expect.poll(() => title(page)).toBe(step.title);
       expect(await count(page)).toBe(`${index + 1} / 9`);
@@ -131,7 +132,9 @@ describe("the tour", () => {
   });
 
   test("dots jump, links go through the bridge, clicks inside the card keep it open", async () => {
-    const { context, page } = await open();
+    const { context, page } = await open(
+      "?TAMBERLO_MANUAL_URL=http%3A%2F%2F127.0.0.1%3A9%2Fmanual&TAMBERLO_FEEDBACK_URL=http%3A%2F%2F127.0.0.1%3A9%2Ffeedback",
+    );
     await tour(page).waitFor();
     await page.getByRole("button", { name: "step 7" }).click();
     await expect.poll(() => title(page)).toBe("Fix the tempo");
@@ -147,8 +150,8 @@ describe("the tour", () => {
     );
     await feedback.click();
     expect(await sentOfType(page, "openExternal")).toEqual([
-      { type: "openExternal", url: MANUAL_URL },
-      { type: "openExternal", url: FEEDBACK_URL },
+      { type: "openExternal", url: "http://127.0.0.1:9/manual" },
+      { type: "openExternal", url: "http://127.0.0.1:9/feedback" },
     ]);
     await page.locator(".tour__text").click();
     await page.locator(".tour__card").click({ position: { x: 3, y: 3 } });

@@ -46,9 +46,12 @@ export class CrashScreen extends Component<{ children?: ComponentChildren }, Cra
             Reload interface
           </button>
           <pre class="shell-crash__details">{describeError(this.state.error)}</pre>
-          <p class="shell-crash__support">
-            {`Please send a screenshot of this screen to ${SUPPORT_ADDRESS} so we can fix it.`}
-          </p>
+          {/* Only a configured address is named: none is made up. */}
+          {SUPPORT_ADDRESS !== null && (
+            <p class="shell-crash__support">
+              {`Please send a screenshot of this screen to ${SUPPORT_ADDRESS} so we can fix it.`}
+            </p>
+          )}
         </div>
       </div>
     );

@@ -34,15 +34,24 @@ export function VersionBadge(props: { readonly product: string }) {
   const update = newest !== null && isNewerVersion(newest, version) ? newest : null;
   return (
     <span class="shell-version">
-      {update && (
+      {update && PLUGINS_PAGE_URL !== null && (
         <button
           type="button"
           class="shell-version__update"
           title={`Version ${update} is available — open Your Plug-Ins on The Korvex`}
-          onClick={() => actions.perform("openAddress", PLUGINS_PAGE_URL)}
+          onClick={() => PLUGINS_PAGE_URL && actions.perform("openAddress", PLUGINS_PAGE_URL)}
         >
           {`Update available · v${update} ↗`}
         </button>
+      )}
+      {/* Without a download page in this build, the news stays, plainly without a link. */}
+      {update && PLUGINS_PAGE_URL === null && (
+        <span
+          class="shell-version__update"
+          title="This build has no download page set up: get the update where you got Tamberlo"
+        >
+          {`Update available · v${update} (download page not available)`}
+        </span>
       )}
       <span class="shell-version__current">{`v${version}`}</span>
     </span>

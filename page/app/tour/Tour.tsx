@@ -74,22 +74,27 @@ export function Tour() {
               />
             ))}
           </div>
-          <button
-            type="button"
-            class="tour__link"
-            title="Open the full manual in your browser"
-            onClick={() => actions.perform("openAddress", MANUAL_URL)}
-          >
-            manual ↗
-          </button>
-          <button
-            type="button"
-            class="tour__link"
-            title="Questions or comments? Tell us — opens in your browser"
-            onClick={() => actions.perform("openAddress", FEEDBACK_URL)}
-          >
-            questions / comments ↗
-          </button>
+          {/* A link whose address this build has not configured is not offered. */}
+          {MANUAL_URL !== null && (
+            <button
+              type="button"
+              class="tour__link"
+              title="Open the full manual in your browser"
+              onClick={() => MANUAL_URL && actions.perform("openAddress", MANUAL_URL)}
+            >
+              manual ↗
+            </button>
+          )}
+          {FEEDBACK_URL !== null && (
+            <button
+              type="button"
+              class="tour__link"
+              title="Questions or comments? Tell us — opens in your browser"
+              onClick={() => FEEDBACK_URL && actions.perform("openAddress", FEEDBACK_URL)}
+            >
+              questions / comments ↗
+            </button>
+          )}
           <div class="tour__keys">
             <button type="button" class="tour__key tour__key--quiet" onClick={closeTour}>
               {actions.label("closeTour")}
