@@ -331,56 +331,36 @@ async function main(): Promise<void> {
   const lines = [
     `interface figures (${options.runs} page runs${standalone.length ? `, ${standalone.length} standalone launches` : ""}; load average ${(await loadAverage()).join(" ")})`,
   ];
-  if (standalone.length) {
-    lines.push(
-      row(
-        "standalone launched → first playable phrase",
-        standalone.map((r) => r.launchToFirstMs),
-        "≤ 1000 ms",
-      ),
-      row(
-        "  editor opened → page's first request (ready)",
-        standalone.map((r) => r.editorToReadyMs),
-        "",
-      ),
-      row(
-        "  editor opened → first previewBuffer handled",
-        standalone.map((r) => r.editorToFirstMs),
-        "",
-      ),
-    );
-  }
+  // Each moment: its label, its measurements and the goal it is read against.
+  const moments: [string, number[], string][] = [
+    ...(standalone.length
+      ? ([
+          [
+            "standalone launched → first playable phrase",
+            standalone.map((r) => r.launchToFirstMs),
+            "≤ 1000 ms",
+          ],
+          [
+            "  editor opened → page's first request (ready)",
+            standalone.map((r) => r.editorToReadyMs),
+            "",
+          ],
+          [
+            "  editor opened → first previewBuffer handled",
+            standalone.map((r) => r.editorToFirstMs),
+            "",
+          ],
+        ] as [string, number[], string][])
+      : []),
+    ["page start → first previewBuffer (Chromium)", runs.map((r) => r.firstBufferMs), "≤ 500 ms"],
+    ["first phrase → whole library built", runs.map((r) => r.builtAfterFirstMs), "≤ 300 ms"],
+    ["pad click → its phrase sent", runs.flatMap((r) => r.padToSentMs), "≤ 20 ms"],
+    ["settings change → exportState", runs.flatMap((r) => r.settingToExportMs), "≤ 30 ms"],
+    ["main thread per frame, playing, meters on", runs.map((r) => r.framePlaying.ms), "≤ 3 ms"],
+    ["main thread per frame, idle", runs.map((r) => r.frameIdle.ms), "≈ 0 ms"],
+  ];
   lines.push(
-    row(
-      "page start → first previewBuffer (Chromium)",
-      runs.map((r) => r.firstBufferMs),
-      "≤ 500 ms",
-    ),
-    row(
-      "first phrase → whole library built",
-      runs.map((r) => r.builtAfterFirstMs),
-      "≤ 300 ms",
-    ),
-    row(
-      "pad click → its phrase sent",
-      runs.flatMap((r) => r.padToSentMs),
-      "≤ 20 ms",
-    ),
-    row(
-      "settings change → exportState",
-      runs.flatMap((r) => r.settingToExportMs),
-      "≤ 30 ms",
-    ),
-    row(
-      "main thread per frame, playing, meters on",
-      runs.map((r) => r.framePlaying.ms),
-      "≤ 3 ms",
-    ),
-    row(
-      "main thread per frame, idle",
-      runs.map((r) => r.frameIdle.ms),
-      "≈ 0 ms",
-    ),
+    ...moments.map(([label, values, goal]) => row(label, values, goal)),
     `${"  frames the page requests per second, playing / idle".padEnd(52)} ` +
       `${median(runs.map((r) => r.framePlaying.pageFps)).toFixed(0)} / ` +
       `${median(runs.map((r) => r.frameIdle.pageFps)).toFixed(0)}`,
