@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 namespace tamberlo
 {
 
@@ -14,9 +16,21 @@ namespace tamberlo
 /// its short window (crisper attacks, and several times faster than its multi-resolution
 /// analysis) and the channels handled together so a stereo image stays put.
 ///
-/// Background thread: allocates; a ratio or rate that is not above 0, or a result beyond
-/// stretchWithinLimits, gives an empty buffer.
-juce::AudioBuffer<float> stretchToLength (const juce::AudioBuffer<float>& clip, double sampleRate, double ratio);
+/// The clip is fed to the stretcher in the pieces it asks for (at most stretchChunkSamples
+/// each) and its output collected after every piece. `cancelled`, when given, is read between
+/// pieces: once it is set the stretch stops within one piece and gives an empty buffer, so a job
+/// whose owner goes does not run on to the clip's end.
+///
+/// Background thread: allocates; a ratio or rate that is not above 0, a result beyond
+/// stretchWithinLimits, or a cancel gives an empty buffer.
+juce::AudioBuffer<float> stretchToLength (const juce::AudioBuffer<float>& clip,
+                                          double sampleRate,
+                                          double ratio,
+                                          const std::atomic<bool>* cancelled = nullptr);
+
+/// The most input samples (per channel) handed to the stretcher at once; a cancel is seen
+/// between two such pieces.
+constexpr int stretchChunkSamples = 4096;
 
 /// The output length for `inputSamples` at `ratio`: max(1, round(n ÷ ratio)).
 int stretchedLength (int inputSamples, double ratio) noexcept;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 using namespace tamberlo;
 
@@ -19,10 +22,12 @@ juce::AudioBuffer<float> sine (int channels, int samples, double hz, double rate
     return buffer;
 }
 
-/// Frequency from the rising zero crossings of the middle half of channel 0.
-double measuredHz (const juce::AudioBuffer<float>& buffer, double rate)
+/// Frequency from the rising zero crossings of samples [from, to) of channel 0 (by default the
+/// middle half).
+double measuredHz (const juce::AudioBuffer<float>& buffer, double rate, int from = -1, int to = -1)
 {
-    const int from = buffer.getNumSamples() / 4, to = 3 * buffer.getNumSamples() / 4;
+    if (from < 0)
+        from = buffer.getNumSamples() / 4, to = 3 * buffer.getNumSamples() / 4;
     int first = -1, last = -1, crossings = 0;
     for (int i = from + 1; i < to; ++i)
         if (buffer.getSample (0, i - 1) < 0.0f && buffer.getSample (0, i) >= 0.0f)
@@ -64,6 +69,84 @@ TEST (TimeStretch, KeepsThePitch)
         const auto out = stretchToLength (sine (2, 48000, 440.0, 48000.0), 48000.0, ratio);
         EXPECT_NEAR (measuredHz (out, 48000.0), 440.0, 440.0 * 0.02) << "ratio " << ratio;
     }
+}
+
+// A clip of many pieces: each piece's output is taken before the next, so none of it is lost
+// (the stretcher's own output buffer holds far less than these results) and the tail is
+// flushed: every eighth of the result carries the tone, at its pitch.
+TEST (TimeStretch, StretchesAClipOfManyPiecesWithoutLosingAnyOfIt)
+{
+    constexpr double rate = 48000.0, hz = 440.0;
+    const struct
+    {
+        int channels, samples;
+        double ratio;
+    } cases[] = {
+        { 2, 40 * stretchChunkSamples, 0.8 },          { 2, 40 * stretchChunkSamples, 1.25 },
+        { 1, 30 * stretchChunkSamples, 0.5 },          { 2, 30 * stretchChunkSamples, 2.0 },
+        { 1, 5 * stretchChunkSamples + 77, 1.0 / 16 }, // 16 times longer: the flush at the end is large
+        { 2, 48 * stretchChunkSamples + 3, 12.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto clip = sine (c.channels, c.samples, hz, rate);
+        const auto out = stretchToLength (clip, rate, c.ratio);
+        ASSERT_EQ (out.getNumSamples(), stretchedLength (c.samples, c.ratio)) << c.samples << " at " << c.ratio;
+        ASSERT_EQ (out.getNumChannels(), c.channels);
+        const int eighth = out.getNumSamples() / 8;
+        for (int part = 0; part < 8; ++part)
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                // The tone's RMS is 0.5 / √2 ≈ 0.35; a lost stretch of output is silence.
+                EXPECT_GT (out.getRMSLevel (ch, part * eighth, eighth), 0.2f)
+                    << "eighth " << part << ", channel " << ch << ", ratio " << c.ratio;
+            }
+        for (const int part : { 1, 4, 6 })
+            EXPECT_NEAR (measuredHz (out, rate, part * eighth, (part + 1) * eighth), hz, hz * 0.02)
+                << "eighth " << part << ", ratio " << c.ratio;
+    }
+}
+
+TEST (TimeStretch, ACancelBeforeTheStartGivesNothing)
+{
+    const std::atomic<bool> cancelled{ true };
+    EXPECT_EQ (
+        stretchToLength (sine (2, 10 * stretchChunkSamples, 220.0, 48000.0), 48000.0, 1.25, &cancelled).getNumSamples(),
+        0);
+    const std::atomic<bool> notCancelled{ false };
+    EXPECT_EQ (stretchToLength (sine (2, 10 * stretchChunkSamples, 220.0, 48000.0), 48000.0, 1.25, &notCancelled)
+                   .getNumSamples(),
+               8 * stretchChunkSamples);
+}
+
+// A cancel while the stretch runs (half a second in: the stretcher's own set-up, which no cancel
+// interrupts, has ended): it stops within a piece and gives the empty buffer its caller answers
+// as a failure. The clip is long enough (a minute) that an uncancelled stretch runs for seconds.
+TEST (TimeStretch, ACancelMidwayStopsWithinAPieceAndGivesNothing)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double rate = 48000.0;
+    auto clip = sine (1, (int) (60 * rate), 220.0, rate);
+    clip.setSize (2, clip.getNumSamples(), true);
+    clip.copyFrom (1, 0, clip, 0, 0, clip.getNumSamples());
+    std::atomic<bool> cancelled{ false };
+    Clock::time_point returnedAt;
+    auto job = std::async (std::launch::async,
+                           [&]
+                           {
+                               auto out = stretchToLength (clip, rate, 0.9, &cancelled);
+                               returnedAt = Clock::now();
+                               return out;
+                           });
+    ASSERT_EQ (job.wait_for (std::chrono::milliseconds (500)), std::future_status::timeout)
+        << "the stretch ended before it was cancelled";
+    const auto cancelledAt = Clock::now();
+    cancelled = true;
+    // Generous for a busy machine: one piece is well under a millisecond of work.
+    ASSERT_EQ (job.wait_for (std::chrono::seconds (2)), std::future_status::ready);
+    EXPECT_EQ (job.get().getNumSamples(), 0);
+    const auto stoppedMs = std::chrono::duration<double, std::milli> (returnedAt - cancelledAt).count();
+    RecordProperty ("stoppedAfterCancelMs", juce::String (stoppedMs, 2).toStdString());
 }
 
 TEST (TimeStretch, RefusesRatiosAndRatesThatAreNotPositive)
