@@ -176,7 +176,11 @@ describe("sleeping while at rest", () => {
     const parts = setup();
     let queued: FrameRequestCallback | null = null;
     let now = 0;
+    const requests = { count: 0 };
     vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
+      // One frame at a time: a second request before the frame runs would be a second chain.
+      expect(queued).toBeNull();
+      requests.count++;
       queued = callback;
       return 1;
     });
@@ -196,7 +200,7 @@ describe("sleeping while at rest", () => {
       return ran;
     };
     parts.loop.start();
-    return { ...parts, run };
+    return { ...parts, run, requests };
   }
 
   test("idle, it runs one frame (the gain goes out) and sleeps", () => {
@@ -224,10 +228,12 @@ describe("sleeping while at rest", () => {
   });
 
   test("while playing it keeps running; after the stop, until the meters have fallen", () => {
-    const { transport, loop, run } = started();
+    const { transport, loop, run, requests } = started();
     run(1);
     transport.toggle();
+    const before = requests.count;
     expect(run(120)).toBe(120);
+    expect(requests.count - before).toBe(120);
     expect(loop.led[0].shownDb).toBeGreaterThan(-10);
     transport.toggle();
     // The LED row falls 26 dB/s to the floor at −48 dB and its hold marker follows 1.2 s later.
