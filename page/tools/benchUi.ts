@@ -133,7 +133,7 @@ async function firstPhraseStages(page: Page): Promise<Record<string, number>> {
       }
     }
     for (const entry of performance.getEntriesByType("paint"))
-      if (entry.name === "first-paint") at.firstPaint = entry.startTime;
+      if (entry.name === "first-contentful-paint") at.firstPaint = entry.startTime;
     for (const entry of performance.getEntriesByType("mark"))
       if (entry.name.startsWith("tamberlo:")) at[entry.name.slice(9)] ??= entry.startTime;
     return at;
@@ -144,7 +144,7 @@ async function firstPhraseStages(page: Page): Promise<Record<string, number>> {
 const BREAKDOWN: readonly [string, string, string][] = [
   ["page load (HTML and script received)", "start", "scriptReceived"],
   ["script evaluation (to the start-up code)", "scriptReceived", "script-run"],
-  ["first paint (from the start-up code)", "script-run", "firstPaint"],
+  ["first contentful paint (from the start)", "start", "firstPaint"],
   ["starter fetch", "starterFetchStart", "starterFetchEnd"],
   ["decode", "decode-start", "decode-end"],
   ["tempo", "tempo-start", "tempo-end"],
