@@ -237,17 +237,6 @@ namespace
             }
         }
 
-        static int hexValue (char c)
-        {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        }
-
         bool readHex4 (std::uint32_t& value)
         {
             if (end - at < 4)
@@ -255,7 +244,7 @@ namespace
             value = 0;
             for (int i = 0; i < 4; ++i)
             {
-                const auto digit = hexValue (*at++);
+                const auto digit = tamberlo::hexDigitValue (*at++);
                 if (digit < 0)
                     return false;
                 value = (value << 4) | static_cast<std::uint32_t> (digit);

@@ -6,6 +6,7 @@
 #include "HelperProcess.h"
 #include "Utf8.h"
 #include "WebViewMessages.h"
+#include "XdndDrops.h"
 #include "editor/ProductFonts.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ SablewickWebView::SablewickWebView (const Options& optionsToUse) : options (opti
 SablewickWebView::~SablewickWebView()
 {
     restartTimer.stopTimer();
+    if (dropWindow != 0)
+        XdndDrops::detach (dropWindow);
     if (embedded != nullptr)
         embedded->removeClient();
     embedded.reset();
@@ -110,11 +113,29 @@ int SablewickWebView::getHelperProcessId() const
 
 void SablewickWebView::resized()
 {
+    followDropWindow();
     if (embedded != nullptr)
     {
         embedded->setBounds (getLocalBounds());
         embedded->updateEmbeddedBounds();
     }
+}
+
+void SablewickWebView::parentHierarchyChanged() { followDropWindow(); }
+
+void SablewickWebView::visibilityChanged() { followDropWindow(); }
+
+void SablewickWebView::followDropWindow()
+{
+    auto* peer = getPeer();
+    const auto window = peer != nullptr ? reinterpret_cast<unsigned long> (peer->getNativeHandle()) : 0UL;
+    if (window == dropWindow)
+        return;
+    if (dropWindow != 0)
+        XdndDrops::detach (dropWindow);
+    dropWindow = window;
+    if (dropWindow != 0)
+        XdndDrops::attach (dropWindow);
 }
 
 void SablewickWebView::paint (juce::Graphics& g)

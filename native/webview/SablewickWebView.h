@@ -131,6 +131,8 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
 private:
     /// Runs the web view's pending restart and collects helpers that have been killed.
@@ -156,6 +158,8 @@ private:
     void answerNavigationRequest (std::uint64_t requestId, const juce::String& url);
     void sendNavigationReply (std::uint64_t requestId, bool allowed);
     void deliverPageEvent (const juce::var& message);
+    /// Receives drops for the window this component is on now (see XdndDrops).
+    void followDropWindow();
 
     Options options;
     juce::Component::SafePointer<SablewickWebView> self{ this };
@@ -165,6 +169,8 @@ private:
     std::uint64_t helperGeneration = 0;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     unsigned long embeddedWindowId = 0;
+    /// The peer window attached to XdndDrops, or 0.
+    unsigned long dropWindow = 0;
     /// The address of the latest `goToURL`, loaded again by a restarted helper.
     juce::String pageUrl;
     tamberlo::webview::HelperRestartLimit restartLimit{ maxHelperRestarts, helperRestartWindowMs };

@@ -39,4 +39,16 @@ inline bool isSafeUtf8 (const char* text, std::size_t size) noexcept
     return true;
 }
 
+/// The value of one hexadecimal digit (either case), or -1.
+inline int hexDigitValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace tamberlo
