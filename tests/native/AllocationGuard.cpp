@@ -14,6 +14,16 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TAMBERLO_SANITIZED_HEAP 1
 #endif
+// ThreadSanitizer's runtime also defines the global operator new and delete in a static archive,
+// so replacing them here would not link; under it the guard counts nothing.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAMBERLO_SANITIZER_OWNS_NEW 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TAMBERLO_SANITIZER_OWNS_NEW 1
+#endif
 #if ! defined(TAMBERLO_SANITIZED_HEAP) && defined(__GLIBC__)
 #define TAMBERLO_COUNT_C_HEAP 1
 #else
@@ -32,7 +42,7 @@ inline void noteHeapCall() noexcept
         ++heapCalls;
 }
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     noteHeapCall();
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -40,7 +50,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t align)
+[[maybe_unused]] void* allocateAligned (std::size_t size, std::align_val_t align)
 {
     noteHeapCall();
     const auto alignment = (std::size_t) align;
@@ -50,6 +60,7 @@ void* allocateAligned (std::size_t size, std::align_val_t align)
 }
 } // namespace
 
+#if ! defined(TAMBERLO_SANITIZER_OWNS_NEW)
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
@@ -62,6 +73,7 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
 
 #if TAMBERLO_COUNT_C_HEAP
 // The C library's allocator under its exported internal names; the program's own malloc and
