@@ -6,15 +6,25 @@
  */
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { base64ToBytes } from "../engine/core/base64.ts";
+import { parseMyFills } from "../engine/library/storedLists.ts";
+import { encodeWav } from "../engine/platform/encodedFixtures.ts";
+import { LANE_SLOTS } from "../app/automation/levelLane.ts";
 import { UI_STATE_INTERVAL_MS } from "../app/session/sessionSync.ts";
+import { MY_FILLS_PAGE } from "../app/store/libraryState.ts";
+import { STORAGE_KEYS } from "../app/shell/storage.ts";
 import { launchChromium } from "./chromium.ts";
 import {
   answerDragPathsAtOnce,
   deliverNative,
   installFakeBackend,
+  sentMessages,
   sentOfType,
 } from "./fakeBackend.ts";
+import { STUB_SPEC } from "./fillServiceStub.ts";
 import { grooveWav, libraryBuilt, loopTitle, statusText } from "./mainScreenPage.ts";
 import { servePage, type PageServer } from "./makerStub.ts";
 import { pageDist } from "./pageDist.ts";
@@ -37,10 +47,33 @@ afterAll(async () => {
   await server?.close();
 });
 
-/** Opens the page with the fake bridge answering "ready" with `offer`. */
-async function open(offer: Record<string, unknown>): Promise<Page> {
+/** A 100 BPM groove of two bars as MP3 (Debian's lame), as a producer's dropped MP3. */
+function grooveMp3(): Uint8Array {
+  const folder = mkdtempSync(join(tmpdir(), "session-mp3-"));
+  try {
+    const wav = join(folder, "kit.wav");
+    writeFileSync(wav, base64ToBytes(grooveWav(100, 2))!);
+    return new Uint8Array(readFileSync(encodeWav(wav, "mp3")));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/** A described fill as the page makes one, and as My Fills stores it. */
+const DESCRIBED = parseMyFills(JSON.stringify([{ id: "described-7", spec: STUB_SPEC }]))[0];
+
+/**
+ * Opens the page with the fake bridge answering "ready" with `offer`; `myFills` is what this
+ * device's My Fills holds as the page starts.
+ */
+async function open(offer: Record<string, unknown>, myFills?: string): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
   await installFakeBackend(page);
+  if (myFills !== undefined)
+    await page.addInitScript(([key, value]) => window.localStorage.setItem(key, value), [
+      STORAGE_KEYS.myFills,
+      myFills,
+    ] as const);
   await page.addInitScript((answer) => {
     type Backend = {
       emitEvent(id: string, record: unknown): void;
@@ -66,12 +99,19 @@ const NO_RESTORE = { restore: false };
 /** Polls with room for a busy test machine. */
 const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000 });
 const barReadout = (page: Page) => page.locator(".bar-picker__readout .fp-lcd").innerText();
+/** Where the loop came from, as the loop display's second line says before " · ". */
+const loopOrigin = async (page: Page) =>
+  ((await page.locator(".loop-display__sub").textContent()) ?? "").split(" · ")[0];
 const selectedFill = (page: Page) =>
   page.locator('.fp-pad[aria-pressed="true"]').first().getAttribute("data-fill-id");
 /** A sent record, as far as these tests read it. */
 interface SentRecord {
   readonly loop?: { readonly kind: string; readonly name: string } | null;
   readonly bar?: number;
+  readonly fill?: unknown;
+  readonly lane?: unknown;
+  readonly laneRead?: boolean;
+  readonly outputPosition?: number;
 }
 const records = async (page: Page) =>
   (await sentOfType(page, "uiState")).map((m) => JSON.parse(String(m.json)) as SentRecord);
@@ -123,10 +163,13 @@ describe("sending the session", () => {
     await page.close();
   });
 
-  test("a dropped WAV is uploaded once in chunks holding its bytes", async () => {
+  test("a dropped WAV is uploaded once in chunks holding its bytes, its record only after them", async () => {
     const page = await open(NO_RESTORE);
     await ready(page);
-    const wav = grooveWav(100, 2);
+    await poll(async () => (await lastRecord(page))?.loop?.kind).toBe("starter");
+    // The last record went out long enough ago that the next one may go at once.
+    await new Promise((resolve) => setTimeout(resolve, UI_STATE_INTERVAL_MS + 200));
+    const wav = grooveWav(100, 4);
     await dropThroughNative(page, "kit 100bpm.wav", wav);
     await poll(() => loopTitle(page)).toBe("kit 100bpm.wav");
     await poll(async () => (await sentOfType(page, "sourceAudioEnd")).length).toBe(1);
@@ -142,34 +185,71 @@ describe("sending the session", () => {
     });
     await new Promise((resolve) => setTimeout(resolve, 700));
     expect(await sentOfType(page, "sourceAudioBegin")).toHaveLength(1);
+    // A window closed mid-upload keeps the loop before it: no record names the new loop before
+    // its last chunk.
+    const order = (await sentMessages(page))
+      .map((m) => m.record)
+      .filter((r) => r?.type === "sourceAudioEnd" || r?.type === "uiState")
+      .map((r) =>
+        r.type === "uiState" ? (JSON.parse(String(r.json)) as SentRecord).loop?.name : "end",
+      );
+    expect(order.indexOf("kit 100bpm.wav")).toBeGreaterThan(order.indexOf("end"));
     await page.close();
-  });
+  }, 120_000);
 });
 
 describe("restoring the session", () => {
   const record = (fields: Record<string, unknown>) =>
     JSON.stringify({ version: 1, followHost: true, bar: 1, ...fields });
 
+  const groove = () => base64ToBytes(grooveWav(100, 2));
+  /** A kept loop of `kind` named `name`, with its record on bar 2. */
+  const kept = (kind: string, name: string, fields: Record<string, unknown> = {}) => ({
+    uiState: record({ loop: { kind, name }, ...fields }),
+    name,
+    demo: kind === "starter",
+  });
+
   test.each([
     {
       name: "a starter",
-      offer: {
-        uiState: record({ loop: { kind: "starter", name: "Dusty Crates — boom-bap" } }),
-        name: "Dusty Crates — boom-bap",
-        demo: true,
-      },
-      wav: null,
+      offer: kept("starter", "Dusty Crates — boom-bap"),
+      stored: () => null,
       title: "Dusty Crates — boom-bap",
+      kind: "starter",
+      origin: /^Starter \d+ of \d+$/,
     },
     {
       name: "a dropped WAV",
-      offer: {
-        uiState: record({ loop: { kind: "file", name: "kit.wav" }, loopBpm: 100 }),
-        name: "kit.wav",
-        demo: false,
-      },
-      wav: grooveWav(100, 2),
+      offer: kept("file", "kit.wav", { loopBpm: 100 }),
+      stored: groove,
       title: "kit.wav",
+      kind: "file",
+      origin: /^Your file$/,
+    },
+    {
+      name: "a dropped MP3",
+      offer: kept("file", "kit.mp3"),
+      stored: grooveMp3,
+      title: "kit.mp3",
+      kind: "file",
+      origin: /^Your file$/,
+    },
+    {
+      name: "a Korvex loop",
+      offer: kept("korvex", "Crate Seven — 100 BPM", { loopBpm: 100, loopBpmFixed: true }),
+      stored: groove,
+      title: "Crate Seven — 100 BPM",
+      kind: "korvex",
+      origin: /^From the Korvex$/,
+    },
+    {
+      name: "a capture",
+      offer: kept("capture", "Capture 3 — 100 BPM"),
+      stored: groove,
+      title: "Capture 3 — 100 BPM",
+      kind: "capture",
+      origin: /^DAW capture$/,
     },
     {
       name: "a record from a newer version",
@@ -178,25 +258,44 @@ describe("restoring the session", () => {
         name: "kit.wav",
         demo: false,
       },
-      wav: grooveWav(100, 2),
+      stored: groove,
       title: "kit.wav",
+      kind: "file",
+      origin: /^Your file$/,
     },
     {
       name: "a damaged record (the kept loop by its name)",
       offer: { uiState: "{not json", name: "kit.wav", demo: false },
-      wav: grooveWav(100, 2),
+      stored: groove,
       title: "kit.wav",
+      kind: "file",
+      origin: /^Your file$/,
       bar: "1 / 2",
     },
-  ])("$name comes back on its bar, nothing sent before", async (row) => {
-    stored = row.wav ? base64ToBytes(row.wav) : null;
+    {
+      // The window closed while a new loop's bytes were on their way, after its record: the kept
+      // loop is the one before, and the record's bar belongs to the other loop.
+      name: "a record naming a loop whose bytes never arrived",
+      offer: { ...kept("file", "new.wav"), name: "kit.wav" },
+      stored: groove,
+      title: "kit.wav",
+      kind: "file",
+      origin: /^Your file$/,
+      bar: "1 / 2",
+    },
+  ])("$name comes back labelled as it was, on its bar, nothing sent before", async (row) => {
+    stored = row.stored();
     const page = await open({ restore: true, bpm: 100, ...row.offer });
     await ready(page);
     await poll(() => loopTitle(page)).toBe(row.title);
     await poll(() => barReadout(page)).toMatch(
       new RegExp(`^${(row.bar ?? "2 /").replace("/", "\\/")}`),
     );
-    await poll(async () => (await lastRecord(page))?.loop?.name).toBe(row.title);
+    expect(await loopOrigin(page)).toMatch(row.origin);
+    await poll(async () => (await lastRecord(page))?.loop).toEqual({
+      kind: row.kind,
+      name: row.title,
+    });
     // The restored loop is the kept one: never uploaded again.
     expect(await sentOfType(page, "sourceAudioBegin")).toEqual([]);
     expect(await sentOfType(page, "sourceAudio")).toEqual([]);
@@ -224,6 +323,74 @@ describe("restoring the session", () => {
     await poll(() => selectedFill(page)).toBe(fillId);
     await page.close();
   });
+
+  test.each([
+    {
+      name: "a described fill, with its picture, and the level lane with Read off",
+      fill: { kind: "described", fill: DESCRIBED },
+      myFills: undefined,
+      lane: true,
+    },
+    {
+      name: "one of My Fills",
+      fill: { kind: "myFills", id: DESCRIBED.id, fill: DESCRIBED },
+      myFills: JSON.stringify([{ id: DESCRIBED.id, spec: DESCRIBED.spec }]),
+      lane: false,
+    },
+    {
+      name: "one of My Fills that this device's My Fills no longer holds",
+      fill: { kind: "myFills", id: DESCRIBED.id, fill: DESCRIBED },
+      myFills: "[]",
+      lane: false,
+      // Kept as what it now is on this device: a described fill of this session.
+      recorded: { kind: "described", fill: DESCRIBED },
+    },
+  ])(
+    "$name comes back",
+    async (row) => {
+      stored = null;
+      const lane = Array.from({ length: LANE_SLOTS }, (_, i) => (i % 16) / 16);
+      const page = await open(
+        {
+          restore: true,
+          uiState: record({
+            loop: { kind: "starter", name: "Tamberlo Break — funk break" },
+            bar: 0,
+            fill: row.fill,
+            libraryPage: row.myFills ? MY_FILLS_PAGE : 1,
+            ...(row.lane ? { lane, laneRead: false, outputPosition: 0.3 } : {}),
+          }),
+          name: "Tamberlo Break — funk break",
+          demo: true,
+        },
+        row.myFills,
+      );
+      await ready(page);
+      await poll(() => selectedFill(page)).toBe(DESCRIBED.id);
+      const pad = page.locator(`.fp-pad[data-fill-id="${DESCRIBED.id}"]`).first();
+      await poll(() => pad.locator(".fp-pad-graph").getAttribute("data-graph")).toBe("wave");
+      await poll(() => page.locator(".phrase-view").innerText()).toContain(
+        STUB_SPEC.label.toUpperCase(),
+      );
+      const read = page.getByRole("button", { name: "Read", exact: true });
+      if (row.lane) {
+        expect(await read.isEnabled()).toBe(true);
+        expect(await read.getAttribute("aria-pressed")).toBe("false");
+        const last = (await lastRecord(page))!;
+        expect(last).toMatchObject({ lane, laneRead: false, outputPosition: 0.3 });
+      } else {
+        expect(await read.isEnabled()).toBe(false);
+      }
+      // Kept as My Fills keeps a fill: its id and spec.
+      const recorded = row.recorded ?? row.fill;
+      await poll(async () => (await lastRecord(page))?.fill).toEqual({
+        ...recorded,
+        fill: { id: DESCRIBED.id, spec: DESCRIBED.spec },
+      });
+      await page.close();
+    },
+    120_000,
+  );
 
   test("a kept loop that cannot be decoded falls back to a starter and keeps the record", async () => {
     stored = new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DescribedFill } from "../../engine/render/fillTypes.ts";
+import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import {
   buildSessionRecord,
   DEFAULT_SESSION_RECORD,
@@ -9,11 +9,14 @@ import {
   type SessionInputs,
 } from "./sessionRecord.ts";
 
-const described = {
-  id: "described-1",
-  spec: { text: "rolling toms" },
-  style: { id: "described-1", name: "Rolling" },
-} as unknown as DescribedFill;
+const described = makeDescribedFill("described-1", {
+  label: "Rolling Toms",
+  beats: 2,
+  steps: [
+    { at: 0, voice: "mid", gain: 0.9 },
+    { at: 1, voice: "low", gain: 1 },
+  ],
+});
 
 const inputs: SessionInputs = {
   sourceId: -3,
@@ -50,16 +53,27 @@ describe("session record build", () => {
   it.each([
     ["built-in", null, { kind: "builtIn", id: "tom-tumble" }],
     ["described", { fill: described, saved: false }, { kind: "described", fill: described }],
-    ["My Fills", { fill: described, saved: true }, { kind: "myFills", id: "described-1" }],
+    [
+      "My Fills",
+      { fill: described, saved: true },
+      { kind: "myFills", id: "described-1", fill: described },
+    ],
   ] as const)("names a %s fill", (_, choice, fill) => {
     expect(buildSessionRecord({ ...inputs, described: choice }).fill).toEqual(fill);
   });
 
-  it("survives its own text unchanged, with the version", () => {
-    const record = buildSessionRecord({ ...inputs, described: { fill: described, saved: false } });
+  it.each([
+    ["described", false],
+    ["My Fills", true],
+  ])("survives its own text unchanged, with the version (a %s fill)", (_, saved) => {
+    const record = buildSessionRecord({ ...inputs, described: { fill: described, saved } });
     const text = serializeSessionRecord(record);
     expect(JSON.parse(text).version).toBe(SESSION_RECORD_VERSION);
-    expect(parseSessionRecord(text)).toEqual(record);
+    expect(JSON.parse(text).fill.fill).toEqual({ id: described.id, spec: described.spec });
+    expect(serializeSessionRecord(parseSessionRecord(text))).toBe(text);
+    // The fill comes back whole, able to build its steps again.
+    const back = parseSessionRecord(text).fill;
+    expect(back && back.kind !== "builtIn" && typeof back.fill?.style.build).toBe("function");
   });
 });
 
@@ -100,6 +114,24 @@ describe("session record parse", () => {
     ],
   ])("reads what it can of %s", (_, text, expected) => {
     expect(parseSessionRecord(text)).toEqual(expected);
+  });
+
+  it.each([
+    ["by id alone", { kind: "myFills", id: "described-1" }, { kind: "myFills", id: "described-1" }],
+    [
+      "whole",
+      { kind: "myFills", id: "described-1", fill: described },
+      { kind: "myFills", id: "described-1", fill: described },
+    ],
+    [
+      "with another fill beside its id (the fill is dropped)",
+      { kind: "myFills", id: "described-2", fill: described },
+      { kind: "myFills", id: "described-2" },
+    ],
+  ])("reads a My Fills choice %s", (_, fill, expected) => {
+    // Compared as JSON: a fill made again builds with a closure of its own.
+    const read = parseSessionRecord(JSON.stringify({ ...good, fill })).fill;
+    expect(JSON.parse(JSON.stringify(read))).toEqual(JSON.parse(JSON.stringify(expected)));
   });
 
   it("keeps the readable fields beside a damaged one", () => {

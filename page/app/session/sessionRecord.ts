@@ -9,6 +9,7 @@
  * restored and nothing fails. Pure, so the build and parse run in node.
  */
 import { LIBRARY_LOOP_ID_BASE } from "../../engine/intake/loopSource.ts";
+import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import type { DescribedFill, FillPageId } from "../../engine/render/fillTypes.ts";
 
 /** The version this page writes; a higher one is read field by field all the same. */
@@ -19,10 +20,14 @@ export type LoopIdentity =
   | { readonly kind: "starter"; readonly name: string }
   | { readonly kind: "file" | "korvex" | "capture"; readonly name: string };
 
-/** The selected fill: a built-in one by id, one of My Fills by id, or a described fill whole. */
+/**
+ * The selected fill: a built-in one by id, one of My Fills by id (with the fill whole, so that it
+ * comes back even where My Fills no longer holds it: another machine, or unstarred since), or a
+ * described fill whole.
+ */
 export type FillChoice =
   | { readonly kind: "builtIn"; readonly id: string }
-  | { readonly kind: "myFills"; readonly id: string }
+  | { readonly kind: "myFills"; readonly id: string; readonly fill?: DescribedFill }
   | { readonly kind: "described"; readonly fill: DescribedFill };
 
 export interface SessionRecord {
@@ -69,9 +74,15 @@ const MAX_NAME_CHARS = 1024;
 const MAX_LANE_SLOTS = 4096;
 const MAX_BAR = 100_000;
 
+/** A described fill as kept: its id and spec, as My Fills keeps it (the rest is made again). */
+const keptFill = (fill: DescribedFill) => ({ id: fill.id, spec: fill.spec });
+
 /** The record as the JSON text sent to the native side. */
 export function serializeSessionRecord(record: SessionRecord): string {
-  return JSON.stringify({ version: SESSION_RECORD_VERSION, ...record });
+  const { fill } = record;
+  const kept =
+    fill && fill.kind !== "builtIn" && fill.fill ? { ...fill, fill: keptFill(fill.fill) } : fill;
+  return JSON.stringify({ version: SESSION_RECORD_VERSION, ...record, fill: kept });
 }
 
 type Fields = Record<string, unknown>;
@@ -99,17 +110,25 @@ function readLoop(value: unknown): LoopIdentity | null {
   return null;
 }
 
+/** A kept described fill ({id, spec}), made again as My Fills makes its fills. */
 function readDescribed(value: unknown): DescribedFill | null {
-  if (!isObject(value) || readName(value.id) === null) return null;
-  if (!isObject(value.spec) || !isObject(value.style)) return null;
-  return value as unknown as DescribedFill;
+  if (!isObject(value)) return null;
+  const id = readName(value.id);
+  if (id === null || !isObject(value.spec)) return null;
+  return makeDescribedFill(id, value.spec);
 }
 
 function readFill(value: unknown): FillChoice | null {
   if (!isObject(value)) return null;
-  if (value.kind === "builtIn" || value.kind === "myFills") {
+  if (value.kind === "builtIn") {
     const id = readName(value.id);
     return id === null ? null : { kind: value.kind, id };
+  }
+  if (value.kind === "myFills") {
+    const id = readName(value.id);
+    const fill = readDescribed(value.fill);
+    if (id === null) return null;
+    return fill?.id === id ? { kind: "myFills", id, fill } : { kind: "myFills", id };
   }
   if (value.kind === "described") {
     const fill = readDescribed(value.fill);
@@ -201,7 +220,7 @@ export function buildSessionRecord(inputs: SessionInputs): SessionRecord {
   const { described } = inputs;
   const fill: FillChoice = described
     ? described.saved
-      ? { kind: "myFills", id: described.fill.id }
+      ? { kind: "myFills", id: described.fill.id, fill: described.fill }
       : { kind: "described", fill: described.fill }
     : { kind: "builtIn", id: inputs.selectedId };
   return {

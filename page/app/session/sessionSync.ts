@@ -6,9 +6,12 @@
  * turn so the page stays responsive.
  *
  * Nothing is sent before the native side has answered the page's "ready" with its offer
- * ("zkRestore"), nor while a restore runs, so the stored record is never overwritten early.
+ * ("zkRestore"), nor while a restore runs, so the stored record is never overwritten early. A
+ * record is never sent for a loop whose bytes are still on their way: the native side drops an
+ * unfinished upload when the window closes and keeps the loop before it, so the record it keeps
+ * must stay that loop's until the new loop's last chunk is sent (the record follows at once).
  */
-import { computed, effect } from "@preact/signals";
+import { computed, effect, signal } from "@preact/signals";
 import { bytesToBase64 } from "../../engine/core/base64.ts";
 import type { AudioData } from "../../engine/core/audioData.ts";
 import { writeWav } from "../../engine/export/wavWriter.ts";
@@ -101,9 +104,15 @@ export function startSessionSync(
   const text = computed(() =>
     serializeSessionRecord(buildSessionRecord(sessionInputs(controller))),
   );
-  /** Sending is allowed: the offer is answered, no restore runs and a loop is loaded. */
+  /** The current loop is kept on the native side (no upload of it is under way). */
+  const loopKept = signal(true);
+  /** Sending is allowed: the offer is answered, no restore runs, a loop is loaded and kept. */
   const open = computed(
-    () => shell.sessionOffered.value && shell.restore.value === null && store.loop.value !== null,
+    () =>
+      shell.sessionOffered.value &&
+      shell.restore.value === null &&
+      store.loop.value !== null &&
+      loopKept.value,
   );
   const stops: (() => void)[] = [];
 
@@ -148,6 +157,8 @@ export function startSessionSync(
     if (run !== upload) return;
     if (offset >= bytes.length) {
       send({ type: "sourceAudioEnd", id });
+      loopKept.value = true;
+      flush();
       return;
     }
     const end = Math.min(bytes.length, offset + UPLOAD_CHUNK_BYTES);
@@ -168,6 +179,7 @@ export function startSessionSync(
       if (key === lastKey) return;
       lastKey = key;
       const run = ++upload;
+      loopKept.value = true;
       const origin = loop.origin;
       const name = loop.name;
       const bpm = store.loopBpm.peek();
@@ -192,6 +204,7 @@ export function startSessionSync(
         return;
       }
       const id = `${Date.now().toString(36)}-${run}`;
+      loopKept.value = false;
       send({ type: "sourceAudioBegin", id, name, bpm });
       sendChunks(id, bytes, 0, run);
     }),
