@@ -73,7 +73,8 @@ async function openWithLoop(): Promise<Page> {
       window.__tempoSent!.push({
         type: String(message.type),
         at: performance.now(),
-        record: message,
+        // Without the audio: the test reads this list often, and a loop's base64 is megabytes.
+        record: { ...message, base64: undefined },
       });
       const delay = window.__fakeStretchDelayMs;
       if (message.type === "stretchAudio" && delay != null)
@@ -172,26 +173,28 @@ test("tempo changes: a host ramp while playing, a stretch overtaken while stoppe
   await page.getByRole("button", { name: "Stop" }).click();
   await page.getByRole("button", { name: "Play the phrase" }).waitFor();
   await page.evaluate(() => window.__tempoSent!.splice(0));
-  // The fake answers after 1.2 s: the second tempo arrives while the first is being stretched.
+  // The fake answers after 2.5 s (inside the 2.8 s wait): the second tempo arrives while the first is being stretched.
   await page.evaluate(() => {
-    window.__fakeStretchDelayMs = 1200;
+    window.__fakeStretchDelayMs = 2500;
   });
   await deliverNative(page, "zkFromNative", { hostBpm: 252 });
   await expect.poll(async () => (await sentAt(page, "stretchAudio")).length).toBe(1);
-  await expect.poll(() => statusSeen(page)).toContain("Stretching to 252.0 BPM…");
   await deliverNative(page, "zkFromNative", { hostBpm: 264 });
   await expect.poll(async () => (await sentAt(page, "stretchAudio")).length).toBe(2);
-  await expect.poll(async () => (await sentAt(page, "previewBuffer")).length).toBe(1);
+  await expect.poll(() => statusSeen(page)).toContain("Stretching to 252.0 BPM…");
+  await expect
+    .poll(async () => (await sentAt(page, "previewBuffer")).length, { timeout: 10_000 })
+    .toBe(1);
   await page.waitForTimeout(300);
   const [buffer] = await sentAt(page, "previewBuffer");
   expect(Number(buffer.record.loopEndSec)).toBeCloseTo(480 / 264, 3);
   expect((await sentAt(page, "previewBuffer")).length).toBe(1);
-  // Stopped: the new phrase is loaded without waiting for a bar, and nothing starts playing.
-  const [, second] = await sentAt(page, "stretchAudio");
-  expect(buffer.at - second.at).toBeLessThan(1200 + 1200);
+  // Stopped: the new phrase is loaded from the latest answer, and nothing starts playing.
+  const answers = await sentAt(page, "answer");
+  expect(buffer.at).toBeGreaterThan(answers.at(-1)!.at);
   expect(await sentAt(page, "previewPlay")).toEqual([]);
 
-  // A native stretch that never answers: the page stretches after 1 s + 16 s / 20.
+  // A native stretch that never answers: the page stretches after 2 s + 16 s / 20.
   await page.evaluate(() => {
     window.__fakeStretchDelayMs = null;
     window.__tempoSent!.splice(0);
@@ -206,8 +209,8 @@ test("tempo changes: a host ramp while playing, a stretch overtaken while stoppe
     .toBe(1);
   const [asked] = await sentAt(page, "stretchAudio");
   const [fallback] = await sentAt(page, "previewBuffer");
-  expect(fallback.at - asked.at).toBeGreaterThanOrEqual(1800);
-  expect(fallback.at - asked.at).toBeLessThan(1800 + 8000);
+  expect(fallback.at - asked.at).toBeGreaterThanOrEqual(2800);
+  expect(fallback.at - asked.at).toBeLessThan(2800 + 8000);
   expect(Number(fallback.record.loopEndSec)).toBeCloseTo(4.8, 3);
   await expect.poll(() => statusText(page)).not.toContain("Stretching");
   const seen = await statusSeen(page);

@@ -23,12 +23,13 @@ export type NativeStretch = (
 ) => Promise<AudioData | null>;
 
 /**
- * The native stretch runs at a few hundred times real time for the stretch and at least a
- * hundred times with its WAV and base64 legs (an 8-bar 120 BPM loop: about 26 ms to stretch,
- * 75–150 ms for the whole job on a 2-core machine). The page waits a second plus a twentieth of
- * the loop's length, five times or more what the whole job takes, before it stretches by itself.
+ * The native stretch runs at about 600 times real time and its whole job (the stretch, the WAV
+ * and the base64 answer) at 100 to 200 times (an 8-bar 120 BPM loop of 16 s: 26 ms to stretch,
+ * 75–150 ms for the job on a 2-core machine); the loop also crosses the bridge both ways as
+ * base64. The page waits 2 s plus a twentieth of the loop's length (10 times or more what the
+ * job takes, with room for the crossing on a busy machine) before it stretches by itself.
  */
-export const NATIVE_STRETCH_BASE_WAIT_MS = 1000;
+export const NATIVE_STRETCH_BASE_WAIT_MS = 2000;
 export const NATIVE_STRETCH_WAIT_PER_LOOP_SEC_MS = 50;
 
 /** How long the page waits for the native stretch of `loop` before stretching it itself, in ms. */

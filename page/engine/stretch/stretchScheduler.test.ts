@@ -82,9 +82,9 @@ describe("stretchLoop's wait for the native stretch", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  test("grows with the loop: 1 s plus a twentieth of its length", () => {
-    expect(nativeStretchWaitMs(makeSilence(2, 8 * 48000, 48000))).toBe(1400);
-    expect(nativeStretchWaitMs(makeSilence(1, 60 * 44100, 44100))).toBe(4000);
+  test("grows with the loop: 2 s plus a twentieth of its length", () => {
+    expect(nativeStretchWaitMs(makeSilence(2, 8 * 48000, 48000))).toBe(2400);
+    expect(nativeStretchWaitMs(makeSilence(1, 60 * 44100, 44100))).toBe(5000);
   });
 
   test("a native stretch that does not answer in time gives way to the page's own", async () => {
@@ -101,11 +101,11 @@ describe("stretchLoop's wait for the native stretch", () => {
       },
       { onPhase: (phase) => phases.push(phase) },
     ).then((audio) => (done = audio));
-    await vi.advanceTimersByTimeAsync(1390);
+    await vi.advanceTimersByTimeAsync(2390);
     expect([phases, done]).toEqual([["native"], null]);
     await vi.advanceTimersByTimeAsync(20);
     expect(phases).toEqual(["native", "page"]);
-    expect(waits).toEqual([1400]);
+    expect(waits).toEqual([2400]);
     expect(done!.length).toBe(4 * 48000);
   });
 });
