@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "bridge/WavBridgeCodec.h"
-#include "editor/PluginEditor.h"
+#include "codec/WavBridgeCodec.h"
 
 SablewickProcessor::SablewickProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -12,7 +11,7 @@ SablewickProcessor::SablewickProcessor()
 
 SablewickProcessor::~SablewickProcessor() { closeDirectOutput(); }
 
-juce::AudioProcessorEditor* SablewickProcessor::createEditor() { return new SablewickEditor (*this); }
+juce::AudioProcessorEditor* SablewickProcessor::createEditor() { return createSablewickEditor (*this); }
 
 bool SablewickProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -218,3 +218,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SablewickProcessor)
 };
+
+/// Makes the window of `processor` (createEditor's result). Defined with the editor, so the
+/// processor's code names nothing of it. Message thread.
+juce::AudioProcessorEditor* createSablewickEditor (SablewickProcessor& processor);

@@ -24,7 +24,10 @@ struct TapFixture
         };
     }
 
-    void play (const juce::MidiMessage& message) { editor->getMidiTap().handleIncomingMidiMessage (nullptr, message); }
+    void play (const juce::MidiMessage& message)
+    {
+        editor->getMidiRelay().handleIncomingMidiMessage (nullptr, message);
+    }
 };
 } // namespace
 
@@ -72,7 +75,7 @@ TEST (HitPump, HandsOnAtMostSixteenHitsPerTickOldestFirst)
         f.processor->hitQueue.push ({ i, 100, i % 2 == 0 });
     for (const size_t expected : { 16u, 32u, 40u, 40u })
     {
-        f.editor->getHitPump().timerCallback();
+        f.editor->getMidiRelay().timerCallback();
         EXPECT_EQ (f.hits.size(), expected);
     }
     for (int i = 0; i < 40; ++i)
@@ -80,7 +83,7 @@ TEST (HitPump, HandsOnAtMostSixteenHitsPerTickOldestFirst)
         EXPECT_EQ ((int) f.hits[(size_t) i]["note"], i);
         EXPECT_EQ ((bool) f.hits[(size_t) i]["played"], i % 2 == 0);
     }
-    EXPECT_FALSE (f.editor->getHitPump().isTimerRunning()) << "the plugin declares no MIDI input";
+    EXPECT_FALSE (f.editor->getMidiRelay().isTimerRunning()) << "the plugin declares no MIDI input";
 }
 
 TEST (MidiInputSync, EnablesEachDeviceOnceAndListsTheEnabledOnes)

@@ -14,7 +14,7 @@ struct StripFixture
     TempFolder temp;
     std::unique_ptr<SablewickProcessor> processor = makeProcessor();
     std::unique_ptr<SablewickEditor> editor = std::make_unique<SablewickEditor> (*processor);
-    SablewickEditor::DragBar& strip = editor->getExportStrip();
+    ExportStrip& strip = editor->getExportStrip();
     int dialogs = 0;
     std::vector<juce::File> dragged;
     std::function<void()> endDrag;
