@@ -3,7 +3,7 @@
 #include "BridgeRecord.h"
 #include "HttpTransfer.h"
 #include "TimeStretch.h"
-#include "WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 #include "webview/Utf8.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "FileDrag.h"
 
 #include "ExportFiles.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <cerrno>
 #include <cstring>
