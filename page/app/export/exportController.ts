@@ -94,7 +94,13 @@ export class ExportController {
   /** Changes settings: the whole record is stored, and a new rate re-decodes the loop. */
   update(patch: Partial<ExportSettings>): void {
     const { store } = this;
-    const settings = { ...store.exportSettings.peek(), ...patch };
+    const current = store.exportSettings.peek();
+    // The setting already in force chosen again changes nothing (and rebuilds nothing).
+    if (
+      Object.entries(patch).every(([key, value]) => current[key as keyof ExportSettings] === value)
+    )
+      return;
+    const settings = { ...current, ...patch };
     store.exportSettings.value = settings;
     saveExportSettings(settings);
     if (settings.rate !== store.rateSetting.peek()) store.rateSetting.value = settings.rate;
@@ -160,10 +166,7 @@ export class ExportController {
     const inputs = [
       phrase,
       analysis,
-      settings.format,
-      settings.scope,
-      settings.bitDepth,
-      this.map(),
+      settings,
       store.loop.peek()?.name,
       store.selectedStyle.peek().label,
       store.levelGain.peek(),
