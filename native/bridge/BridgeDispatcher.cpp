@@ -310,7 +310,8 @@ void BridgeDispatcher::stretchAudio (const juce::var& record)
     const StretchJob job{ reqId, std::make_shared<const juce::AudioBuffer<float>> (std::move (wav.buffer)),
                           wav.sampleRate, ratio };
     answerLater (
-        "zkStretchResult", [job] (const std::atomic<bool>&) { return job.run(); }, StretchJob::busy (reqId));
+        "zkStretchResult", [job] (const std::atomic<bool>& cancelled) { return job.run (&cancelled); },
+        StretchJob::busy (reqId));
 }
 
 void BridgeDispatcher::readSample (const juce::var& record)

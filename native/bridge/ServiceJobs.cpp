@@ -15,13 +15,13 @@
 namespace tamberlo
 {
 
-juce::var StretchJob::run() const
+juce::var StretchJob::run (const std::atomic<bool>* cancelled) const
 {
     if (clip == nullptr || ! stretchWithinLimits (clip->getNumSamples(), sampleRate, ratio))
         return badRequest (reqId);
     try
     {
-        const auto stretched = stretchToLength (*clip, sampleRate, ratio);
+        const auto stretched = stretchToLength (*clip, sampleRate, ratio, cancelled);
         const auto base64 =
             stretched.getNumSamples() > 0 ? encodeFloatWavBase64 (stretched, sampleRate) : juce::String();
         return makeRecord ({ { "reqId", reqId }, { "base64", base64 } });

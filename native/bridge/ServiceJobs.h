@@ -18,7 +18,8 @@ namespace tamberlo
 /// Time-stretches a decoded clip to max(1, round(n ÷ ratio)) samples and answers
 /// "zkStretchResult" {"reqId", "base64": a 32-bit float WAV, empty when it cannot be written};
 /// a result beyond stretchWithinLimits, or one that does not fit in memory, answers
-/// {"reqId", "error": "bad request"}.
+/// {"reqId", "error": "bad request"}. `cancelled`, when given, is read between the stretcher's
+/// pieces; once set the stretch stops early (its answer is then empty and not sent).
 struct StretchJob
 {
     juce::String reqId;
@@ -26,7 +27,7 @@ struct StretchJob
     double sampleRate = 0.0;
     double ratio = 0.0;
 
-    juce::var run() const;
+    juce::var run (const std::atomic<bool>* cancelled = nullptr) const;
 
     /// The immediate answer to a request that cannot be stretched.
     static juce::var badRequest (const juce::String& reqId);
