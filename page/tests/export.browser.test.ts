@@ -256,21 +256,27 @@ describe("exportState", () => {
     await page.close();
   });
 
-  test("while stretching there is no export: empty strings, Save disabled; the export returns after", async () => {
+  test("while stretching, the export stays the old tempo's until the new one is ready", async () => {
     const { page } = await open();
+    await nextExport(page, 0, (state) => state.base64 !== "");
     await clearSent(page);
+    const count = (await exportStates(page)).length;
     await page.getByRole("button", { name: "Set play-at tempo" }).click();
     const field = page.getByRole("spinbutton", { name: "Play-at tempo in BPM" });
     await field.fill("120");
     await field.press("Enter");
     const request = await waitForSent(page, "stretchAudio");
-    await expect
-      .poll(async () => (await exportStates(page)).at(-1))
-      .toEqual({ filename: "", base64: "" });
-    expect(await saveKey(page).isDisabled()).toBe(true);
+    // Nothing emptied while the stretch runs: the strip keeps the file it has.
+    const during = (await exportStates(page)).slice(count);
+    expect(during.every((state) => state.base64 !== "" && state.filename !== "")).toBe(true);
+    expect(await saveKey(page).isEnabled()).toBe(true);
     await deliverNative(page, "zkStretchResult", { reqId: request.reqId, error: "bad request" });
-    const back = await nextExport(page, 0, (state) => state.base64 !== "");
-    expect(wavOf(back).audio.length / 48000).toBeCloseTo(4, 2);
+    const back = await nextExport(
+      page,
+      count,
+      (state) => state.base64 !== "" && Math.abs(wavOf(state).audio.length / 48000 - 4) < 0.01,
+    );
+    expect(back.filename).not.toBe("");
     await expect.poll(() => saveKey(page).isEnabled()).toBe(true);
     await page.close();
   });
