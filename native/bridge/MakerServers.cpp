@@ -28,4 +28,20 @@ juce::String MakerServers::downloadServerUrl()
     return settingOrEnvironment ("TAMBERLO_DOWNLOAD_SERVER_URL", TAMBERLO_DOWNLOAD_SERVER_URL);
 }
 
+juce::String MakerServers::pageAddressOverrides()
+{
+    // The page checks each value itself (http(s) only; a plain e-mail address for support).
+    constexpr const char* names[] = { "TAMBERLO_PLUGINS_PAGE_URL", "TAMBERLO_MANUAL_URL", "TAMBERLO_FEEDBACK_URL",
+                                      "TAMBERLO_SUPPORT_ADDRESS" };
+    constexpr int longestValue = 2048;
+    juce::StringArray parameters;
+    for (const auto* name : names)
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+        if (value.isNotEmpty() && value.length() <= longestValue)
+            parameters.add (juce::String (name) + "=" + juce::URL::addEscapeChars (value, true));
+    }
+    return parameters.joinIntoString ("&");
+}
+
 } // namespace tamberlo

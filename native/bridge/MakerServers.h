@@ -15,6 +15,10 @@ public:
     static juce::String apiBaseUrl();
     /// The download server behind "versions.json"; no trailing "/".
     static juce::String downloadServerUrl();
+    /// The page's own addresses (plug-ins page, manual, feedback page, support) are built into
+    /// the page; an environment variable of the same name overrides one at run time. Returns
+    /// those set, as query parameters for the page's address ("NAME=escaped&…"), or "".
+    static juce::String pageAddressOverrides();
 };
 
 } // namespace tamberlo

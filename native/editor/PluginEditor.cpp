@@ -21,15 +21,19 @@ constexpr int timerIntervalMs = 100;
 constexpr double hostStaleAfterMs = 400.0;
 constexpr double directHoldMs = 2000.0;
 
-/// Test runs only: TAMBERLO_PAGE_QUERY (letters, digits and "=&_.-") is appended to the page's
-/// address, e.g. "theme=aurora&tour=0"; anything else is ignored.
+/// The page's address, with the maker's addresses set in the environment as query parameters,
+/// and for test runs TAMBERLO_PAGE_QUERY (letters, digits and "=&_.-" only, anything else is
+/// ignored), e.g. "theme=aurora&tour=0".
 juce::String pageAddress()
 {
     const auto root = SablewickWebView::getResourceProviderRoot();
-    const auto query = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_PAGE_QUERY", {});
-    if (query.isEmpty() || ! query.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789=&_.-"))
-        return root;
-    return root + "plugin.html?" + query;
+    juce::StringArray query;
+    query.add (tamberlo::MakerServers::pageAddressOverrides());
+    const auto testQuery = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_PAGE_QUERY", {});
+    if (testQuery.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789=&_.-"))
+        query.add (testQuery);
+    query.removeEmptyStrings();
+    return query.isEmpty() ? root : root + "plugin.html?" + query.joinIntoString ("&");
 }
 } // namespace
 
