@@ -7,6 +7,7 @@
 #include "TimeStretch.h"
 #include "codec/WavBridgeCodec.h"
 #include "editor/BrowserLauncher.h"
+#include "export/PackFolder.h"
 
 #include <array>
 #include <cmath>
@@ -82,7 +83,7 @@ void BridgeDispatcher::handle (const juce::var& record)
 {
     using Handler = void (*) (BridgeDispatcher&, const juce::var&);
     // Matched in this order; the first type that equals the record's (case-sensitive) handles it.
-    static const std::array<std::pair<const char*, Handler>, 31> routes{ {
+    static const std::array<std::pair<const char*, Handler>, 33> routes{ {
         { "ready", [] (BridgeDispatcher& e, const juce::var&) { e.onReady(); } },
         { "uiState",
           [] (BridgeDispatcher& e, const juce::var& r) { e.processor.setUiState (stringField (r, "json")); } },
@@ -185,6 +186,83 @@ void BridgeDispatcher::handle (const juce::var& record)
           } },
         { "dragExport", [] (BridgeDispatcher& e, const juce::var& r) { e.replaceExportAndSave (r); } },
         { "saveExport", [] (BridgeDispatcher& e, const juce::var& r) { e.replaceExportAndSave (r); } },
+        { "exportPackOpen",
+          [] (BridgeDispatcher& e, const juce::var& r)
+          {
+              // A pack's folder, made once on the pool: in ~/Downloads, or in a folder picked in the
+              // dialog. Answered by "zkPackOpened" {packId, ok, path} ("error": "cancelled" when
+              // the dialog is closed, "busy" when the pool is full).
+              const auto packId = stringField (r, "packId");
+              const auto name = stringField (r, "name", "pack");
+              const auto makeIn = [&e, packId, name] (const juce::File& parent)
+              {
+                  e.answerLater (
+                      "zkPackOpened",
+                      [packs = e.packs, packId, name, parent] (const std::atomic<bool>&)
+                      {
+                          const auto folder = PackFolder::create (parent, name);
+                          if (folder)
+                              packs->add (packId, *folder);
+                          return makeRecord (
+                              { { "packId", packId },
+                                { "ok", folder.has_value() },
+                                { "path", folder ? folder->getFolder().getFullPathName() : juce::String() } });
+                      },
+                      makeRecord ({ { "packId", packId }, { "ok", false }, { "error", "busy" } }));
+              };
+              const auto downloads = e.desktop.home.getFullPathName().isNotEmpty()
+                                         ? e.desktop.home.getChildFile ("Downloads")
+                                         : juce::File();
+              if (! (bool) r.getProperty ("pick", false))
+                  return makeIn (downloads);
+              using Flags = juce::FileBrowserComponent::FileChooserFlags;
+              e.openDialog (
+                  { "Choose where the pack goes", downloads, {}, Flags::openMode | Flags::canSelectDirectories },
+                  [&e, packId, makeIn] (const juce::Array<juce::File>& chosen)
+                  {
+                      if (chosen.isEmpty() || chosen.getFirst().getFullPathName().isEmpty())
+                          e.hooks.emit (
+                              "zkPackOpened",
+                              makeRecord ({ { "packId", packId }, { "ok", false }, { "error", "cancelled" } }));
+                      else
+                          makeIn (chosen.getFirst());
+                  });
+          } },
+        { "exportPackFile",
+          [] (BridgeDispatcher& e, const juce::var& r)
+          {
+              // One whole file of an open pack, decoded and written on the pool; answered by
+              // "zkPackWritten" {packId, filename, ok, path or error}.
+              const auto packId = stringField (r, "packId");
+              const auto filename = stringField (r, "filename");
+              const auto failed = [packId, filename] (const char* error) {
+                  return makeRecord (
+                      { { "packId", packId }, { "filename", filename }, { "ok", false }, { "error", error } });
+              };
+              const auto folder = e.packs->find (packId);
+              auto text = stringField (r, "base64");
+              if (! folder)
+                  return e.hooks.emit ("zkPackWritten", failed ("not found"));
+              if ((std::size_t) text.length() > PackFolder::maxFileBytes / 3 * 4 + 4)
+                  return e.hooks.emit ("zkPackWritten", failed ("too large"));
+              e.answerLater (
+                  "zkPackWritten",
+                  [folder = *folder, packId, filename, text = std::move (text),
+                   failed] (const std::atomic<bool>& cancelled)
+                  {
+                      const auto bytes = decodeBase64Whole (text);
+                      if (bytes.getSize() == 0 || bytes.getSize() > PackFolder::maxFileBytes)
+                          return failed ("bad request");
+                      const auto written = folder.write (filename, bytes, &cancelled);
+                      if (! written)
+                          return failed ("unwritable");
+                      return makeRecord ({ { "packId", packId },
+                                           { "filename", filename },
+                                           { "ok", true },
+                                           { "path", written->getFullPathName() } });
+                  },
+                  failed ("busy"));
+          } },
     } };
 
     const auto type = record.getProperty ("type", {});

@@ -4,6 +4,7 @@
 #include "JobPool.h"
 #include "ProcessorCommands.h"
 #include "audio/SessionState.h"
+#include "export/PackFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -110,6 +111,8 @@ private:
     PendingSource pendingSource;
     /// False once the dispatcher has gone; answers and dialogs that finish later check it.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    /// The fill packs the page has open ("exportPackOpen"), shared with the jobs that make them.
+    std::shared_ptr<PackRegistry> packs = std::make_shared<PackRegistry>();
 
     JUCE_DECLARE_NON_COPYABLE (BridgeDispatcher)
 };

@@ -36,7 +36,11 @@ describe("the actions table", () => {
 
   test("keys run only actions that take nothing but the press", () => {
     const keyed = Object.values(ACTIONS).filter((action) => action.keys?.length);
-    expect(keyed.map((action) => action.name).sort()).toEqual(["closeTour", "togglePlay"]);
+    expect(keyed.map((action) => action.name).sort()).toEqual([
+      "closeTour",
+      "exportPack",
+      "togglePlay",
+    ]);
   });
 
   test("a key is named as the page shows it; an action without keys names none", () => {

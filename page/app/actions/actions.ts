@@ -10,6 +10,7 @@
  * client, never a component.
  */
 import { openExternal, sendToNative } from "../bridge/bridge.ts";
+import { packExportFor } from "../export/packExport.ts";
 import type { PadEntry } from "../library/padGroups.ts";
 import type { ScreenController } from "../screen/screenController.ts";
 import { STORAGE_KEYS, writeStored } from "../shell/storage.ts";
@@ -30,6 +31,8 @@ export interface ActionArgs {
   previousBar: undefined;
   nextBar: undefined;
   save: undefined;
+  exportPack: undefined;
+  exportPackToFolder: undefined;
   toggleStar: PadEntry;
   toggleCapture: undefined;
   openTour: undefined;
@@ -123,6 +126,31 @@ export const ACTIONS: { readonly [N in ActionName]: Action<N> } = {
     label: "Save",
     perform: ({ controller }) => controller.exports.save(),
     enabled: ({ store }) => store.screen.phrase.value !== null,
+  },
+  exportPack: {
+    name: "exportPack",
+    label: "Export pack",
+    keys: [
+      {
+        key: "Shift+E",
+        test: (event) =>
+          event.shiftKey &&
+          !event.ctrlKey &&
+          !event.metaKey &&
+          !event.altKey &&
+          event.key.toUpperCase() === "E",
+      },
+    ],
+    // Every fill of the loop and bar into one folder in Downloads (a ZIP in a plain browser).
+    perform: ({ controller }) => void packExportFor(controller).start(false),
+    enabled: ({ controller }) => packExportFor(controller).canStart(),
+  },
+  exportPackToFolder: {
+    name: "exportPackToFolder",
+    label: "Export pack to a folder…",
+    perform: ({ controller }) => void packExportFor(controller).start(true),
+    enabled: ({ controller }) =>
+      packExportFor(controller).canPick() && packExportFor(controller).canStart(),
   },
   toggleStar: {
     name: "toggleStar",

@@ -80,6 +80,11 @@ describe("which press runs which action", () => {
     ["Escape", { key: "Escape", code: "Escape" }, "closeTour"],
     ["Escape in a field", { key: "Escape", target: element("TEXTAREA") }, "closeTour"],
     ["Enter", { key: "Enter", code: "Enter" }, null],
+    ["Shift+E", { key: "E", code: "KeyE", shiftKey: true }, "exportPack"],
+    ["Shift+E with Caps Lock", { key: "e", code: "KeyE", shiftKey: true }, "exportPack"],
+    ["E alone", { key: "e", code: "KeyE" }, null],
+    ["Ctrl+Shift+E", { key: "E", code: "KeyE", shiftKey: true, ctrlKey: true }, null],
+    ["Shift+E in a field", { key: "E", shiftKey: true, target: element("INPUT") }, null],
   ])("%s", (_, init, expected) => {
     expect(bindingFor(press(init).event)?.name ?? null).toBe(expected);
   });

@@ -93,6 +93,8 @@ export const TO_NATIVE_MESSAGES = {
   sourceAudioBegin: { id: "string", name: "string", bpm: "number" },
   sourceAudioChunk: { id: "string", data: "string" },
   sourceAudioEnd: { id: "string" },
+  exportPackOpen: { packId: "string", name: "string", pick: "boolean" },
+  exportPackFile: { packId: "string", filename: "string", base64: "string" },
 } as const satisfies Record<string, Record<string, FieldKind>>;
 
 export type ToNativeType = keyof typeof TO_NATIVE_MESSAGES;

@@ -1,6 +1,6 @@
 /**
  * The Export column (196 px): the export settings (format, scope, then Rate and Depth for WAV or
- * Map for MIDI, with their notes), the output section, the file name and Save.
+ * Map for MIDI, with their notes), the output section, the file name, Save and the fill pack.
  */
 import type { ComponentChildren } from "preact";
 import { chooserDrumMaps, findDrumMap } from "../../engine/export/drumMaps.ts";
@@ -19,6 +19,7 @@ import {
   rateText,
   shortMapLabel,
 } from "./exportTexts.ts";
+import { PackProgress } from "./PackProgress.tsx";
 import { SettingWell } from "./SettingWell.tsx";
 import "./ExportColumn.css";
 
@@ -159,6 +160,7 @@ export function ExportColumn({ output }: ExportColumnProps) {
           <SaveIcon saved={saved} />
           {saved ? "Saved" : actions.label("save")}
         </button>
+        <PackProgress />
       </div>
     </div>
   );

@@ -4,6 +4,7 @@
  */
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import type { Chrome } from "../shell/chrome.ts";
+import { packExportFor } from "../export/packExport.ts";
 import { useController } from "../screen/pageContext.ts";
 import { statusLine } from "./statusLine.ts";
 import "./HintBar.css";
@@ -16,6 +17,7 @@ export function HintBar({ chrome }: { chrome: Chrome }) {
   const line = statusLine({
     error: store.error.value,
     saveError: store.saveError.value,
+    packMessage: packExportFor(controller).message.value,
     silentHint: chrome.silentHint,
     describeMessage: controller.library.describe.message.value,
     describeProgress: controller.library.describe.progressText(),

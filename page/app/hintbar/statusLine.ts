@@ -17,6 +17,8 @@ export interface StatusInputs {
   readonly error: string | null;
   /** The last save's failure; cleared by the next save. */
   readonly saveError: string | null;
+  /** The last fill pack's outcome (where it went, or why it stopped), while it is current. */
+  readonly packMessage?: { readonly text: string; readonly warning: boolean } | null;
   /** The shell's paused-track warning. */
   readonly silentHint: string | null;
   readonly describeMessage: string | null;
@@ -54,6 +56,10 @@ const message = (text: string): StatusLine => ({ kind: "message", warning: false
 export function statusLine(inputs: StatusInputs): StatusLine {
   if (inputs.error) return warning(inputs.error);
   if (inputs.saveError) return warning(inputs.saveError);
+  if (inputs.packMessage)
+    return inputs.packMessage.warning
+      ? warning(inputs.packMessage.text)
+      : message(inputs.packMessage.text);
   if (inputs.silentHint) return warning(inputs.silentHint);
   if (inputs.describeMessage) return message(inputs.describeMessage);
   if (inputs.describeProgress) return message(inputs.describeProgress);
