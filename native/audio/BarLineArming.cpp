@@ -23,10 +23,21 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
         host.bpm = *bpm;
     }
     host.playing = position->getIsPlaying();
-    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
-        host.quarterNote = *ppq;
     if (const auto sig = position->getTimeSignature(); sig && sig->numerator > 0)
         host.quarterNotesPerBar = sig->numerator * 4.0 / juce::jmax (1, sig->denominator);
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+        host.quarterNote = *ppq;
+    else if (const auto seconds = position->getTimeInSeconds();
+             seconds && std::isfinite (*seconds) && *seconds >= 0.0 && host.hasTempo && host.bpm > 0.0)
+    {
+        // An LV2 host may give its place as bar and beat-in-bar with the time in samples, and no
+        // beat count from the start (the framework reads only the latter). The place in the bar
+        // then follows from the time at the host's tempo, and the bar from the bar count.
+        const double fromStart = *seconds * host.bpm / 60.0;
+        const double inBar = std::fmod (fromStart, host.quarterNotesPerBar);
+        const auto bar = position->getBarCount();
+        host.quarterNote = bar && *bar >= 0 ? (double) *bar * host.quarterNotesPerBar + inBar : fromStart;
+    }
     return host;
 }
 

@@ -24,6 +24,8 @@ struct FakePlayHead : juce::AudioPlayHead
     juce::Optional<double> bpm;
     juce::Optional<double> ppq;
     juce::Optional<juce::AudioPlayHead::TimeSignature> signature;
+    juce::Optional<double> seconds;
+    juce::Optional<int64_t> bar;
     bool playing = false;
 
     juce::Optional<PositionInfo> getPosition() const override
@@ -34,6 +36,8 @@ struct FakePlayHead : juce::AudioPlayHead
         info.setBpm (bpm);
         info.setPpqPosition (ppq);
         info.setTimeSignature (signature);
+        info.setTimeInSeconds (seconds);
+        info.setBarCount (bar);
         info.setIsPlaying (playing);
         return info;
     }

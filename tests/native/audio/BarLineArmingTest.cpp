@@ -103,6 +103,46 @@ TEST (HostPositionReading, ReadsTheTimeSignatureAndMissingFields)
     EXPECT_FALSE (bare.hasTempo);
 }
 
+TEST (HostPositionReading, APlaceGivenAsBarAndTimeWithoutABeatCountIsFoundInTheBar)
+{
+    // As an LV2 host that sends bar, beat-in-bar and frame (no beat count) reaches the framework:
+    // no quarter-note position, only the time, the bar count, the tempo and the metre.
+    test::FakePlayHead head;
+    head.playing = true;
+    head.bpm = 120.0;
+    head.signature = juce::AudioPlayHead::TimeSignature{ 4, 4 };
+    const struct
+    {
+        const char* what;
+        juce::Optional<double> seconds;
+        juce::Optional<int64_t> bar;
+        juce::Optional<double> bpm;
+        double quarterNote;
+    } cases[] = {
+        { "bar 3, half a beat in", 6.25, 3, 120.0, 12.5 },
+        { "bar count anchors the bar", 6.25, 5, 120.0, 20.5 },
+        { "time alone", 6.25, {}, 120.0, 12.5 },
+        { "the start", 0.0, 0, 120.0, 0.0 },
+        { "no tempo: unknown", 6.25, 3, {}, -1.0 },
+        { "no time: unknown", {}, 3, 120.0, -1.0 },
+        { "negative time: unknown", -1.0, 0, 120.0, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        head.seconds = c.seconds;
+        head.bar = c.bar;
+        head.bpm = c.bpm;
+        EXPECT_DOUBLE_EQ (readHostPosition (&head).quarterNote, c.quarterNote) << c.what;
+    }
+
+    // A beat count, when given, is taken as it is.
+    head.ppq = 3.0;
+    head.seconds = 6.25;
+    head.bar = 3;
+    head.bpm = 120.0;
+    EXPECT_EQ (readHostPosition (&head).quarterNote, 3.0);
+}
+
 TEST (ArmDecision, HostValuesThatAreNotFiniteStartAtOnce)
 {
     // Found by review: a NaN position or tempo reached (int) NaN, which is undefined behaviour.
