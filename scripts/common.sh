@@ -9,7 +9,7 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
   juce-modules-source libwebkit2gtk-4.1-dev librubberband-dev
   libgtest-dev libbenchmark-dev lv2-dev ladspa-sdk libjack-jackd2-dev jackd2 libcurl4-gnutls-dev
-  nodejs chromium xvfb xauth sox midicsv imagemagick lame flac vorbis-tools woff2 xdotool x11-utils
+  nodejs chromium xvfb xauth sox midicsv imagemagick lame flac vorbis-tools woff2 xdotool x11-utils libxtst-dev
   matchbox-window-manager python3 librsvg2-bin desktop-file-utils
 )
 

@@ -1,15 +1,18 @@
 // Loads the built VST3 and LV2 bundles from disk through the framework's hosting classes, as a
 // JUCE-based DAW would, and checks what a host sees of the plugin.
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FreshMachine.h"
+#include "PageDriver.h"
 #include "WindowManager.h"
 #include "audio/SessionState.h"
 #include "bridge/LocalHttpServer.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace juce
@@ -349,6 +352,278 @@ TEST_P (PluginHost, ClosingAndUnloadingWhileAProxiedRequestHangsLeavesNothingRun
 
     silent.reset();
     juce::Thread::sleep (1500); // long enough for any exchange left behind to return
+}
+
+namespace
+{
+/// Runs the host's message loop (the plugin's window and its page work on it) for `ms`.
+void pumpFor (double ms)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    } while (juce::Time::getMillisecondCounterHiRes() < until);
+}
+
+/// Runs the message loop until `done` holds or `ms` have passed; whether it holds.
+bool pumpUntil (const std::function<bool()>& done, double ms)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= until)
+            return false;
+        pumpFor (20);
+    }
+    return true;
+}
+
+/// One opening of the plugin's editor with the page's request log on (the editor's test-only
+/// settings, read as it opens): one line per page request, and each phrase the page hands the
+/// preview voice written as phrase-<n>.wav into a folder of its own.
+struct OpenedEditor
+{
+    OpenedEditor (juce::AudioPluginInstance& plugin, const juce::File& folder)
+        : log (folder.getChildFile ("requests.log")), phrases (folder.getChildFile ("phrases"))
+    {
+        phrases.createDirectory();
+        ::setenv ("TAMBERLO_PAGE_QUERY", "tour=0", 1);
+        ::setenv ("TAMBERLO_BRIDGE_LOG", log.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TAMBERLO_PHRASE_DUMP", phrases.getFullPathName().toRawUTF8(), 1);
+        opened = juce::Time::getMillisecondCounterHiRes();
+        editor.reset (plugin.createEditorIfNeeded());
+        ::unsetenv ("TAMBERLO_PAGE_QUERY");
+        ::unsetenv ("TAMBERLO_BRIDGE_LOG");
+        ::unsetenv ("TAMBERLO_PHRASE_DUMP");
+        if (editor != nullptr && ! editor->isOnDesktop())
+        {
+            // Left at its own size (a window manager may fill the screen with a normal window), so
+            // the page's controls are where a producer sees them at the base size.
+            editor->setVisible (true);
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        }
+    }
+
+    juce::StringArray lines (const juce::String& type) const
+    {
+        juce::StringArray all, matching;
+        all.addLines (log.loadFileAsString());
+        for (const auto& line : all)
+            if (line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false) == type)
+                matching.add (line);
+        return matching;
+    }
+
+    /// The phrase a "previewBuffer" line stands for: the WAV the page sent, as sent.
+    juce::MemoryBlock phrase (int index) const
+    {
+        juce::MemoryBlock bytes;
+        phrases.getChildFile ("phrase-" + juce::String (index + 1) + ".wav").loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /// The export file name the strip shows after the last export the page sent.
+    juce::String stripName() const
+    {
+        const auto exports = lines ("exportState");
+        return exports.isEmpty() ? juce::String()
+                                 : exports[exports.size() - 1].fromFirstOccurrenceOf ("filename=", false, false);
+    }
+
+    juce::File log, phrases;
+    double opened = 0.0;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/// "loopEndSec=…" of a "previewBuffer" line.
+double loopEndOf (const juce::String& line)
+{
+    return line.fromFirstOccurrenceOf ("loopEndSec=", false, false)
+        .upToFirstOccurrenceOf (" ", false, false)
+        .getDoubleValue();
+}
+
+/// A four-bar loop file: the 105 BPM starter's two bars twice, 24-bit stereo at 48 kHz.
+bool writeFourBarLoop (const juce::File& destination)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (juce::File (TAMBERLO_TWO_BAR_LOOP).createInputStream().release(), true));
+    if (reader == nullptr)
+        return false;
+    const int length = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, length * 2);
+    reader->read (&audio, 0, length, 0, true, true);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        audio.copyFrom (c, length, audio, c, 0, length);
+    std::unique_ptr<juce::OutputStream> stream (destination.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), reader->sampleRate, audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+} // namespace
+
+TEST_P (PluginHost, ItsEditorComesBackOnTheDroppedLoopBarTempoAndFillAfterAReopenAndInANewInstance)
+{
+    ASSERT_TRUE (desktop->problem().isEmpty()) << desktop->problem();
+    tamberlo::test::PageDriver driver;
+    ASSERT_TRUE (driver.isOpen());
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tamberlo-session-host", {}, false);
+    ASSERT_TRUE (work.createDirectory());
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup{ work };
+    const auto loop = work.getChildFile ("dropped loop 105bpm.wav");
+    ASSERT_TRUE (writeFourBarLoop (loop));
+    const char* format = GetParam().formatName;
+    // The page's area inside the editor (its export strip below) and where its controls are.
+    constexpr int pageWidth = 1020, pageHeight = 776, editorWidth = 1020, editorHeight = 810;
+    const auto clickPage = [&] (int x, int y)
+    {
+        const auto area = driver.findWindow (pageWidth, pageHeight);
+        ASSERT_TRUE (area.has_value()) << "no web view window";
+        driver.click (area->x + x, area->y + y);
+    };
+    const double phraseAt105 = 2 * 240.0 / 105.0;
+    const auto firstPhrase = [] (const OpenedEditor& opened) { return opened.lines ("previewBuffer").size() > 0; };
+
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    // ---- Fresh: the page starts on a starter; the loop is dropped, then bar, tempo and fill ----
+    juce::MemoryBlock keptPhrase;
+    juce::String keptName;
+    double freshMs = 0.0;
+    {
+        OpenedEditor opened (*plugin, work.getChildFile ("fresh"));
+        ASSERT_NE (opened.editor, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return firstPhrase (opened); }, 60000.0)) << "the page never sent a phrase";
+        freshMs = juce::Time::getMillisecondCounterHiRes() - opened.opened;
+        if (! pumpUntil ([&] { return driver.findWindow (pageWidth, pageHeight).has_value(); }, 10000.0))
+        {
+            juce::ChildProcess tree;
+            tree.start (juce::StringArray{ "xwininfo", "-root", "-tree" });
+            FAIL() << "no web view window of the page's size among:\n" << tree.readAllProcessOutput();
+        }
+
+        ASSERT_TRUE (driver.dropFile (loop, editorWidth, editorHeight, 500, 400, [] { pumpFor (10); }))
+            << "the editor did not take the drop";
+        const auto phraseCount = [&] { return opened.lines ("previewBuffer").size(); };
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto phrases = opened.lines ("previewBuffer");
+                return std::abs (loopEndOf (phrases[phrases.size() - 1]) - phraseAt105) < 1e-4;
+            },
+            30000.0))
+            << "the dropped loop's phrase never came";
+        pumpFor (1000);
+
+        int before = phraseCount();
+        clickPage (982, 225); // next bar
+        ASSERT_TRUE (pumpUntil ([&] { return phraseCount() > before; }, 20000.0)) << "no phrase for the next bar";
+        pumpFor (500);
+        before = phraseCount();
+        clickPage (865, 192); // half tempo
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto phrases = opened.lines ("previewBuffer");
+                return phrases.size() > before
+                       && std::abs (loopEndOf (phrases[phrases.size() - 1]) - 2 * phraseAt105) < 1e-4;
+            },
+            20000.0))
+            << "no phrase at half tempo";
+        pumpFor (500);
+        before = phraseCount();
+        clickPage (522, 375); // the "Tom Tumble" pad
+        ASSERT_TRUE (pumpUntil ([&] { return opened.stripName().contains ("Tom Tumble"); }, 20000.0))
+            << "the strip never showed the chosen fill's export: " << opened.stripName();
+        // Settled: nothing new for a while (the page's record goes out at most twice a second).
+        int settled = -1;
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                const int now = opened.lines ("previewBuffer").size() + opened.lines ("exportState").size()
+                                + opened.lines ("uiState").size();
+                const bool same = now == settled;
+                settled = now;
+                return same;
+            },
+            20000.0));
+        const auto phrases = opened.lines ("previewBuffer");
+        keptPhrase = opened.phrase (phrases.size() - 1);
+        keptName = opened.stripName();
+        ASSERT_GT (keptPhrase.getSize(), 44u);
+        EXPECT_TRUE (keptName.startsWith ("dropped loop 105bpm")) << keptName;
+        EXPECT_GT (opened.lines ("sourceAudioEnd").size(), 0) << "the loop's bytes never reached the plugin";
+    }
+
+    // The same producer's work after `opened`: the page settles on the kept phrase, byte for byte,
+    // and the strip shows the kept name. Answers the time from the editor's opening until then,
+    // and prints how many phrases the page sent on the way (a starter's, and the kept loop's
+    // before its tempo, bar and fill were applied).
+    const auto expectSameWork = [&] (const OpenedEditor& opened, const char* when) -> double
+    {
+        int count = 0;
+        const bool same = pumpUntil (
+            [&]
+            {
+                count = opened.lines ("previewBuffer").size();
+                return count > 0 && opened.phrase (count - 1) == keptPhrase && opened.stripName() == keptName;
+            },
+            60000.0);
+        const double ms = juce::Time::getMillisecondCounterHiRes() - opened.opened;
+        EXPECT_TRUE (same) << when << ": after " << count << " phrases the last is "
+                           << (count > 0 ? opened.phrase (count - 1).getSize() : 0) << " bytes (kept "
+                           << keptPhrase.getSize() << ") and the strip shows \"" << opened.stripName() << "\", not \""
+                           << keptName << "\"";
+        pumpFor (1500);
+        const auto phrases = opened.lines ("previewBuffer");
+        EXPECT_TRUE (opened.phrase (phrases.size() - 1) == keptPhrase) << when << ": a phrase came after the kept one";
+        std::printf ("[ figures ] %s, %s: the kept phrase was phrase %d of the page\n", GetParam().formatName, when,
+                     count);
+        return ms;
+    };
+
+    // ---- The window closed and opened again: the same instance ----
+    double reopenMs = 0.0;
+    {
+        OpenedEditor opened (*plugin, work.getChildFile ("reopened"));
+        ASSERT_NE (opened.editor, nullptr);
+        reopenMs = expectSameWork (opened, "reopened");
+    }
+
+    // ---- The project saved and opened: a new instance given the host's state ----
+    const auto state = stateOf (*plugin);
+    plugin.reset();
+    auto restored = instantiate();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    restored->prepareToPlay (48000.0, 512);
+    double newInstanceMs = 0.0;
+    {
+        OpenedEditor opened (*restored, work.getChildFile ("new-instance"));
+        ASSERT_NE (opened.editor, nullptr);
+        newInstanceMs = expectSameWork (opened, "new instance");
+    }
+    std::printf ("[ figures ] %s: editor open to first phrase %.0f ms fresh, %.0f ms restored on reopen, %.0f ms "
+                 "restored in a new instance; host state %zu bytes for a four-bar 48 kHz 24-bit stereo loop "
+                 "(%lld bytes of WAV)\n",
+                 format, freshMs, reopenMs, newInstanceMs, state.getSize(), (long long) loop.getSize());
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
