@@ -1,12 +1,12 @@
 #include "BridgeDispatcher.h"
 
-#include "BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 #include "MakerServers.h"
 #include "SampleFolders.h"
 #include "ServiceJobs.h"
 #include "TimeStretch.h"
 #include "codec/WavBridgeCodec.h"
-#include "editor/BrowserLauncher.h"
+#include "desktop/BrowserLauncher.h"
 #include "export/PackFolder.h"
 
 #include <array>

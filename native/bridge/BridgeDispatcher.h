@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopServices.h"
+#include "desktop/DesktopServices.h"
 #include "JobPool.h"
 #include "ProcessorCommands.h"
 #include "audio/SessionState.h"

@@ -1,6 +1,6 @@
 #include "SampleFolders.h"
 
-#include "BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "ServiceJobs.h"
 
-#include "BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 #include "HttpTransfer.h"
 #include "TimeStretch.h"
 #include "codec/WavBridgeCodec.h"

@@ -2,7 +2,7 @@
 
 #include "MidiInputSync.h"
 #include "audio/PluginProcessor.h"
-#include "bridge/BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

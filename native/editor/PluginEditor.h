@@ -9,7 +9,7 @@
 #include "SystemDesktop.h"
 #include "bridge/BridgeDispatcher.h"
 #include "bridge/BridgeLog.h"
-#include "bridge/DesktopServices.h"
+#include "desktop/DesktopServices.h"
 #include "bridge/JobPool.h"
 #include "export/ExportStrip.h"
 

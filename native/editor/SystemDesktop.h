@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserLauncher.h"
-#include "bridge/DesktopServices.h"
+#include "desktop/BrowserLauncher.h"
+#include "desktop/DesktopServices.h"
 
 #include <memory>
 

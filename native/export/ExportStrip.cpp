@@ -2,9 +2,9 @@
 
 #include "ExportFiles.h"
 #include "FileDrag.h"
-#include "bridge/BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 #include "codec/WavBridgeCodec.h"
-#include "editor/ProductFonts.h"
+#include "desktop/ProductFonts.h"
 
 namespace tamberlo
 {

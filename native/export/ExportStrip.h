@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/DesktopServices.h"
+#include "desktop/DesktopServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -7,7 +7,7 @@
 #include "Utf8.h"
 #include "WebViewMessages.h"
 #include "XdndDrops.h"
-#include "editor/ProductFonts.h"
+#include "desktop/ProductFonts.h"
 
 #include <algorithm>
 

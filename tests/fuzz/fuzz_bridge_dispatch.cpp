@@ -12,10 +12,10 @@
 
 #include "FuzzSupport.h"
 #include "audio/PluginProcessor.h"
-#include "bridge/BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 #include "bridge/HttpTransfer.h"
-#include "bridge/WavBridgeCodec.h"
-#include "editor/BrowserLauncher.h"
+#include "codec/WavBridgeCodec.h"
+#include "desktop/BrowserLauncher.h"
 #include "editor/PluginEditor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -5,7 +5,7 @@
 // decoder sees arbitrary text).
 
 #include "FuzzSupport.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <cmath>
 

@@ -6,7 +6,9 @@ Checks, over native/**/*.{h,cpp}:
   2. no include circle between units (a unit is X.h with its X.cpp beside it), so no two
      concepts lean on each other;
   3. no file implements another file's class: an out-of-line member definition `Foo::bar (`
-     sits in the .cpp named after the header that declares Foo.
+     sits in the .cpp named after the header that declares Foo;
+  4. no include circle between folders, so the folders stack in layers (codec/ and desktop/
+     at the bottom, editor/ at the top).
 
 Usage: include_graph.py [NATIVE_DIR]   (default: ../../native from this file)
        include_graph.py --self-test    (each check must catch a small tree built to break it)
@@ -70,30 +72,7 @@ def check(root):
                 faults.append(f"{path} includes {target}: audio/ names nothing of editor/, bridge/ or export/")
 
     # 2. Circles between units.
-    graph = {}
-    for path, targets in includes.items():
-        edges = graph.setdefault(unit_of(path), set())
-        edges.update(unit_of(t) for t in targets if unit_of(t) != unit_of(path))
-    state, seen_loops = {}, set()
-
-    def visit(unit, trail):
-        if state.get(unit) == "done":
-            return
-        if state.get(unit) == "open":
-            loop = trail[trail.index(unit):] + [unit]
-            key = frozenset(loop)
-            if key not in seen_loops:
-                seen_loops.add(key)
-                faults.append("include circle: " + " -> ".join(loop))
-            return
-        state[unit] = "open"
-        for nxt in sorted(graph.get(unit, ())):
-            visit(nxt, trail + [unit])
-        state[unit] = "done"
-
-    sys.setrecursionlimit(10000)
-    for unit in sorted(graph):
-        visit(unit, [])
+    faults += circles(includes, unit_of, "include circle")
 
     # 3. Definitions in the file named after their class's header.
     declared_in = {}
@@ -110,6 +89,42 @@ def check(root):
             if unit_of(path) not in declared_in[owner]:
                 homes = " or ".join(sorted(u + ".cpp" for u in declared_in[owner]))
                 faults.append(f"{path} implements {owner}, whose home is {homes}")
+
+    # 4. Circles between folders.
+    faults += circles(includes, folder_of, "folder circle")
+    return faults
+
+
+def folder_of(path):
+    return path.split(os.sep)[0]
+
+
+def circles(includes, node_of, label):
+    """One fault per circle in the include graph taken between nodes (units or folders)."""
+    graph = {}
+    for path, targets in includes.items():
+        edges = graph.setdefault(node_of(path), set())
+        edges.update(node_of(t) for t in targets if node_of(t) != node_of(path))
+    state, seen_loops, faults = {}, set(), []
+
+    def visit(node, trail):
+        if state.get(node) == "done":
+            return
+        if state.get(node) == "open":
+            loop = trail[trail.index(node):] + [node]
+            key = frozenset(loop)
+            if key not in seen_loops:
+                seen_loops.add(key)
+                faults.append(f"{label}: " + " -> ".join(loop))
+            return
+        state[node] = "open"
+        for nxt in sorted(graph.get(node, ())):
+            visit(nxt, trail + [node])
+        state[node] = "done"
+
+    sys.setrecursionlimit(10000)
+    for node in sorted(graph):
+        visit(node, [])
     return faults
 
 
@@ -127,7 +142,12 @@ def self_test():
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         faults = check(root)
-    expected = ("audio/Engine.h includes editor/Window.h", "include circle:", "editor/Window.cpp implements Router")
+    expected = (
+        "audio/Engine.h includes editor/Window.h",
+        "include circle:",
+        "editor/Window.cpp implements Router",
+        "folder circle: editor -> bridge -> editor",
+    )
     missed = [e for e in expected if not any(f.startswith(e) for f in faults)]
     for e in missed:
         print(f"self-test: a tree built to break it was not caught: {e}")

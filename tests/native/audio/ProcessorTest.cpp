@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>

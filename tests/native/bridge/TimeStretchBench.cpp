@@ -2,7 +2,7 @@
 // for. The "x realtime" counter is the loop's duration divided by the time the stretch took.
 #include "bridge/ServiceJobs.h"
 #include "bridge/TimeStretch.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "bridge/TimeStretch.h"
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <gtest/gtest.h>
 

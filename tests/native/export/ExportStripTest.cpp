@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "editor/PluginEditor.h"
-#include "editor/ProductFonts.h"
+#include "desktop/ProductFonts.h"
 
 #include <gtest/gtest.h>
 

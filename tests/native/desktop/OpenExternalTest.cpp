@@ -2,7 +2,7 @@
 // PATH that writes its arguments to a file per launch (NUL-separated) and does nothing else.
 
 #include "TestSupport.h"
-#include "editor/BrowserLauncher.h"
+#include "desktop/BrowserLauncher.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>

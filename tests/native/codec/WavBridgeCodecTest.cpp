@@ -1,4 +1,4 @@
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

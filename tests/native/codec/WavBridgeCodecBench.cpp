@@ -1,6 +1,6 @@
 // Decoding the audio field of a large "previewBuffer": a 10 MB base64 WAV, 24-bit stereo at
 // 48 kHz, as the page sends it.
-#include "bridge/WavBridgeCodec.h"
+#include "codec/WavBridgeCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

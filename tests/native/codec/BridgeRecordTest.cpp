@@ -1,4 +1,4 @@
-#include "bridge/BridgeRecord.h"
+#include "codec/BridgeRecord.h"
 #include "TestSupport.h"
 #include "editor/PluginEditor.h"
 #include "webview/BridgeJson.h"

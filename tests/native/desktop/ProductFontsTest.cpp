@@ -1,4 +1,4 @@
-#include "editor/ProductFonts.h"
+#include "desktop/ProductFonts.h"
 
 #include <gtest/gtest.h>
 
