@@ -1,10 +1,10 @@
 #include "BridgeDispatcher.h"
 
-#include "codec/BridgeRecord.h"
 #include "MakerServers.h"
 #include "SampleFolders.h"
 #include "ServiceJobs.h"
 #include "TimeStretch.h"
+#include "codec/BridgeRecord.h"
 #include "codec/WavBridgeCodec.h"
 #include "desktop/BrowserLauncher.h"
 #include "export/PackFolder.h"
@@ -358,6 +358,11 @@ void BridgeDispatcher::sourceAudioChunk (const juce::var& record)
     if (pendingSource.id.isEmpty() || id != pendingSource.id)
         return;
     const auto bytes = decodeBase64UpToFault (stringField (record, "data"));
+    if (pendingSource.bytes.getSize() + bytes.getSize() > maxSourceUploadBytes)
+    {
+        pendingSource = {};
+        return;
+    }
     pendingSource.bytes.append (bytes.getData(), bytes.getSize());
 }
 

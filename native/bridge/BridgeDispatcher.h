@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/DesktopServices.h"
 #include "JobPool.h"
 #include "ProcessorCommands.h"
 #include "audio/SessionState.h"
+#include "desktop/DesktopServices.h"
 #include "export/PackFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +28,10 @@ namespace tamberlo
 class BridgeDispatcher
 {
 public:
+    /// The most a chunked loop upload ("sourceAudioBegin" … "sourceAudioEnd") may hold; an
+    /// upload that grows past it is dropped whole and the loop kept before it stays.
+    static constexpr size_t maxSourceUploadBytes = 64u * 1024u * 1024u;
+
     /// The export the strip shows, as the page handed it over (base64 of the file's bytes).
     struct ExportFile
     {

@@ -73,6 +73,30 @@ TEST (BridgeDispatch, AReloadOffersWhatThePageStoredSince)
     EXPECT_TRUE (bridge.processor->savedSession().srcWav.isEmpty());
 }
 
+TEST (BridgeDispatch, AnUploadThatGrowsPastItsLimitIsDroppedAndTheKeptLoopStays)
+{
+    Bridge bridge;
+    const auto stored = [&] { return bridge.processor->savedSession(); };
+    bridge.send (R"({"type": "sourceAudio", "name": "kept.wav", "bpm": 100})", { { "wavBase64", base64Of ("RIFF") } });
+
+    constexpr size_t chunkBytes = 16u * 1024u * 1024u;
+    const auto chunk = juce::Base64::toBase64 (std::string (chunkBytes, 'x').data(), chunkBytes);
+    static_assert (BridgeDispatcher::maxSourceUploadBytes % chunkBytes == 0);
+    bridge.send (R"({"type": "sourceAudioBegin", "id": "big", "name": "big.wav", "bpm": 90})");
+    for (size_t sent = 0; sent <= BridgeDispatcher::maxSourceUploadBytes; sent += chunkBytes)
+        bridge.send (R"({"type": "sourceAudioChunk", "id": "big"})", { { "data", chunk } });
+    bridge.send (R"({"type": "sourceAudioEnd", "id": "big"})");
+    EXPECT_EQ (stored().srcWav.toString(), "RIFF");
+    EXPECT_EQ (stored().srcName, "kept.wav");
+
+    // Exactly at the limit is taken.
+    bridge.send (R"({"type": "sourceAudioBegin", "id": "full", "name": "full.wav", "bpm": 90})");
+    for (size_t sent = 0; sent < BridgeDispatcher::maxSourceUploadBytes; sent += chunkBytes)
+        bridge.send (R"({"type": "sourceAudioChunk", "id": "full"})", { { "data", chunk } });
+    bridge.send (R"({"type": "sourceAudioEnd", "id": "full"})");
+    EXPECT_EQ (stored().srcWav.getSize(), BridgeDispatcher::maxSourceUploadBytes);
+}
+
 TEST (BridgeDispatch, SourceUploadsKeepOnlyTheOpenUploadsChunks)
 {
     Bridge bridge;
