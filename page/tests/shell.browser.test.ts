@@ -307,6 +307,11 @@ describe("with the native bridge", () => {
     await context.close();
   });
 
+  /** The status line while the native stretch is asked for the first starter at double tempo. */
+  const stretchingNatively = "Stretching to 194.0 BPM…";
+  /** Either stretch's status line at that tempo (natively, or in the page after the wait). */
+  const stretchingAny = /^Stretching to 194\.0 BPM/;
+
   /** Loads the first starter, asks for double tempo and answers the stretch request sent. */
   async function askForDoubleTempo(page: Page): Promise<Record<string, unknown>> {
     await page.waitForSelector('.tamberlo-shell[data-source-id="-1"]', { timeout: 30_000 });
@@ -321,7 +326,7 @@ describe("with the native bridge", () => {
       { timeout: 10_000 },
     );
     const [request] = await sentOfType(page, "stretchAudio");
-    await page.getByText("Stretching to the new tempo…").waitFor();
+    await page.getByText(stretchingNatively).waitFor();
     return request;
   }
 
@@ -340,24 +345,24 @@ describe("with the native bridge", () => {
     const answer = bytesToBase64(writeWav(makeAudioData(halves, 48000), 32));
     await deliverNative(page, "zkStretchResult", { reqId: "another-request", base64: answer });
     await page.waitForTimeout(300);
-    await expect(page.getByText("Stretching to the new tempo…").count()).resolves.toBe(1);
+    await expect(page.getByText(stretchingAny).count()).resolves.toBe(1);
     await deliverNative(page, "zkStretchResult", { reqId: request.reqId, base64: answer });
-    await page.getByText("Stretching to the new tempo…").waitFor({ state: "detached" });
+    await page.getByText(stretchingAny).waitFor({ state: "detached" });
     expect(errors).toEqual([]);
     await context.close();
   });
 
-  test("without a native answer the page stretches by itself after 30 s", async () => {
+  test("without a native answer the page stretches by itself after a wait scaled to the loop", async () => {
     const { context, page, errors } = await openShell({ bridge: true, clock: true });
     await askForDoubleTempo(page);
-    // Real time keeps flowing too: stay a few seconds short of the time-out, then pass it.
-    await page.clock.fastForward(26_000);
-    await page.waitForTimeout(300);
-    await expect(page.getByText("Stretching to the new tempo…").count()).resolves.toBe(1);
-    await page.clock.fastForward(4_500);
-    await page
-      .getByText("Stretching to the new tempo…")
-      .waitFor({ state: "detached", timeout: 30_000 });
+    // The first starter's two bars (4.95 s) give a wait of 2 s + 4.95 / 20 s ≈ 2.25 s. The clock
+    // stops here, stays short of the wait, then passes it.
+    await page.clock.pauseAt(Date.now() + 50);
+    await page.clock.fastForward(1_000);
+    await expect(page.getByText(stretchingNatively, { exact: true }).count()).resolves.toBe(1);
+    await page.clock.fastForward(1_500);
+    await page.clock.resume();
+    await page.getByText(stretchingAny).waitFor({ state: "detached", timeout: 30_000 });
     expect(errors).toEqual([]);
     await context.close();
   });
