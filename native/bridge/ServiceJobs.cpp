@@ -1,8 +1,8 @@
 #include "ServiceJobs.h"
 
-#include "codec/BridgeRecord.h"
 #include "HttpTransfer.h"
 #include "TimeStretch.h"
+#include "codec/BridgeRecord.h"
 #include "codec/WavBridgeCodec.h"
 #include "webview/Utf8.h"
 

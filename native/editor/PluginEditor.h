@@ -9,8 +9,8 @@
 #include "SystemDesktop.h"
 #include "bridge/BridgeDispatcher.h"
 #include "bridge/BridgeLog.h"
-#include "desktop/DesktopServices.h"
 #include "bridge/JobPool.h"
+#include "desktop/DesktopServices.h"
 #include "export/ExportStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -12,8 +12,8 @@
 
 #include "FuzzSupport.h"
 #include "audio/PluginProcessor.h"
-#include "codec/BridgeRecord.h"
 #include "bridge/HttpTransfer.h"
+#include "codec/BridgeRecord.h"
 #include "codec/WavBridgeCodec.h"
 #include "desktop/BrowserLauncher.h"
 #include "editor/PluginEditor.h"

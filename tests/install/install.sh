@@ -102,9 +102,13 @@ grep -q '^ SIL OPEN FONT LICENSE Version 1.1' "$copyright" || fail "the copyrigh
 echo "installed tree: ${#expected[@]} files as expected; desktop entry valid; icons ${sizes[*]} px and SVG"
 
 #==============================================================================
-# The host test program against the installed bundles.
+# The host test program against the installed bundles: that they load and work as installed.
+# The session's round trip through the page (a long real-program case) runs once, in the native
+# stage, on the build tree's bundles.
+installed_host_tests="-*ItsEditorComesBack*"
 TAMBERLO_VST3_BUNDLE="$prefix/lib/vst3/Tamberlo.vst3" TAMBERLO_LV2_BUNDLE="$prefix/lib/lv2/Tamberlo.lv2" \
-  xvfb-run -a "$build/tests/tamberlo_host_tests" --gtest_brief=1 >"$home/host.log" 2>&1 ||
+  xvfb-run -a "$build/tests/tamberlo_host_tests" --gtest_brief=1 --gtest_filter="$installed_host_tests" \
+    >"$home/host.log" 2>&1 ||
   { tail -40 "$home/host.log" >&2; fail "the host tests failed on the installed bundles"; }
 echo "host tests on the installed bundles: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran.*' "$home/host.log" | head -1)"
 

@@ -161,12 +161,12 @@ sleep 1 # nothing newer is on its way
 [ "$(last_export)" = "$export_line" ] || fail "the export changed after the pad's click settled"
 
 saved_count() { find "$home/Downloads" -type f | wc -l; }
-click_page 908 707 # Save
+click_page 908 676 # Save
 for ((i = 0; i < 100 && $(saved_count) < 1; i++)); do sleep 0.1; done
 [ -f "$home/Downloads/$export_name" ] || fail "Save wrote no \"$export_name\" in Downloads ($(ls "$home/Downloads"))"
 cmp -s "$home/Downloads/$export_name" "$dumps/$export_dump" ||
   fail "the saved file's bytes differ from the last exportState's"
-click_page 908 707 # Save again: the same name is taken
+click_page 908 676 # Save again: the same name is taken
 for ((i = 0; i < 100 && $(saved_count) < 2; i++)); do sleep 0.1; done
 second=$(find "$home/Downloads" -type f ! -name "$export_name" -printf '%f\n')
 [ "$second" = "${export_name%.wav}(2).wav" ] || fail "the second Save wrote \"$second\", want \"${export_name%.wav}(2).wav\""

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "editor/PluginEditor.h"
 #include "desktop/ProductFonts.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
