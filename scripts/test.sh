@@ -49,17 +49,29 @@ standalone() {
 
 export ROOT BUILD_DIR
 summary=()
+failures=()
 failed=0
+mkdir -p "$BUILD_DIR/test-output"
 stage() { # stage <label> <function>
-  local label=$1 started=$SECONDS
+  local label=$1 started=$SECONDS log="$BUILD_DIR/test-output/stage-$2.log"
   echo "== $label"
-  # A shell of its own keeps errexit on inside the stage (an "if" would switch it off).
-  if bash -euo pipefail -c "$(declare -f "$2"); $2"; then
+  # A shell of its own keeps errexit on inside the stage (an "if" would switch it off). The
+  # stage's output is also kept whole in its log.
+  if bash -euo pipefail -c "$(declare -f "$2"); $2" 2>&1 | tee "$log"; then
     summary+=("passed  $label ($((SECONDS - started)) s)")
   else
     summary+=("FAILED  $label ($((SECONDS - started)) s)")
+    failures+=("$label (whole output in $log):" "$(failure_lines "$log")")
     failed=1
   fi
+}
+
+# The lines of a stage's log that name what failed, repeated at the end where a reader of the
+# run's last lines sees them.
+failure_lines() {
+  sed 's/\x1b\[[0-9;]*m//g' "$1" \
+    | grep -E -i '(^| )(FAIL|FAILED|×|✗)( |:|$)|AssertionError|Error:|expected|timed out|Unhandled' \
+    | grep -v -E '^ *(✓|passed)' | tail -n 40 | cut -c1-400 || true
 }
 
 stage "Style" style
@@ -69,6 +81,11 @@ stage "Native tests" native
 stage "Install step (temporary prefix, host tests and the app on the installed files)" install_step
 stage "Standalone app with its page (end to end; screenshots in build/test-output)" standalone
 
+if ((${#failures[@]})); then
+  echo
+  echo "== What failed"
+  printf '%s\n' "${failures[@]}"
+fi
 echo
 echo "== Summary"
 printf '%s\n' "${summary[@]}"
