@@ -28,6 +28,17 @@ beforeEach(() => {
 });
 
 const last = () => heard.at(-1) ?? null;
+const bitDepth = (file: ExportFile | null) =>
+  file ? new DataView(file.bytes.buffer).getUint16(34, true) : null;
+
+/** Waits until nothing new has been handed over for `quietMs` (a busy machine delays timers). */
+async function settled(quietMs = 300): Promise<void> {
+  let count = -1;
+  while (count !== heard.length) {
+    count = heard.length;
+    await new Promise((resolve) => setTimeout(resolve, quietMs));
+  }
+}
 
 describe("the current export", () => {
   test("none before a phrase; then the phrase's WAV; every setting change gives a new file", async () => {
@@ -74,13 +85,14 @@ describe("the current export", () => {
       exports.update({ bitDepth: k % 2 ? 24 : 32 });
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    await until(() => readWav(last()!.bytes) !== null && heard.length > count);
-    await new Promise((resolve) => setTimeout(resolve, 250));
+    // The last change is the one exported in the end: 24-bit.
+    await until(() => heard.length > count && bitDepth(last()) === 24);
+    const elapsed = Date.now() - start;
+    await settled();
     const rebuilds = heard.length - count;
     expect(rebuilds).toBeGreaterThanOrEqual(1);
-    expect(rebuilds).toBeLessThanOrEqual(Math.ceil((Date.now() - start) / 100) + 1);
-    // The last change is the one exported: 24-bit.
-    expect(new DataView(last()!.bytes.buffer).getUint16(34, true)).toBe(24);
+    expect(rebuilds).toBeLessThanOrEqual(Math.ceil(elapsed / 100) + 1);
+    expect(bitDepth(last())).toBe(24);
   });
 
   test("the phrase's WAV export is the very file the preview voice was sent; its base64 too", async () => {
@@ -96,10 +108,10 @@ describe("the current export", () => {
     const { exports } = h.controller;
     await h.controller.loadSource(source);
     await until(() => last() !== null);
-    await new Promise((resolve) => setTimeout(resolve, 150));
+    await settled();
     const count = heard.length;
     exports.update({ scope: "phrase", bitDepth: 24 });
-    await new Promise((resolve) => setTimeout(resolve, 250));
+    await settled();
     expect(heard.length).toBe(count);
     exports.update({ scope: "fill" });
     await until(() => heard.length > count);
