@@ -134,7 +134,8 @@ describe("stretching and bars", () => {
     expect(store.chosenBar.value).toBe(0);
     expect(store.bars.value).toBe(4);
     expect(store.working.value!.duration).toBeCloseTo(2 * store.loop.value!.audio.duration, 2);
-    await until(() => store.phrase.value !== null);
+    // The old phrase stays until the stretched loop's own is built.
+    await until(() => store.phrase.value !== before);
     expect(store.phrase.value!.totalSec).toBeCloseTo(2 * (240 / 50), 6);
   });
 
