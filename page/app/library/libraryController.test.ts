@@ -29,8 +29,8 @@ describe("described fills", () => {
     expect(store.selectedId.value).toBe(fill.id);
     expect(store.selectedStyle.value).toBe(fill.style);
     expect(library.describe.progress.state.value).toBe("render");
-    await until(() => store.phrase.value !== null);
-    expect(store.phrase.value!.fill.id).toBe(fill.id);
+    // The loop's first phrase may still be on its way: wait for the described fill's own.
+    await until(() => store.phrase.value?.fill.id === fill.id);
     expect(library.describe.progress.state.value).toBe("done");
     expect(store.library.describedWaves.value.get(fill.id)?.peaks).toHaveLength(64);
     // Another fill selected: the described render is dropped, the picture stays.
