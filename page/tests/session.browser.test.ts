@@ -13,6 +13,7 @@ import { base64ToBytes } from "../engine/core/base64.ts";
 import { parseMyFills } from "../engine/library/storedLists.ts";
 import { encodeWav } from "../engine/platform/encodedFixtures.ts";
 import { LANE_SLOTS } from "../app/automation/levelLane.ts";
+import { OFFER_WAIT_MS } from "../app/session/offerHold.ts";
 import { UI_STATE_INTERVAL_MS } from "../app/session/sessionSync.ts";
 import { MY_FILLS_PAGE } from "../app/store/libraryState.ts";
 import { STORAGE_KEYS } from "../app/shell/storage.ts";
@@ -63,10 +64,15 @@ function grooveMp3(): Uint8Array {
 const DESCRIBED = parseMyFills(JSON.stringify([{ id: "described-7", spec: STUB_SPEC }]))[0];
 
 /**
- * Opens the page with the fake bridge answering "ready" with `offer`; `myFills` is what this
- * device's My Fills holds as the page starts.
+ * Opens the page with the fake bridge answering "ready" with `offer` after `answerAfterMs` (never
+ * with null); `myFills` is what this device's My Fills holds as the page starts. The page's clock
+ * at "ready", at the answer and at each "previewBuffer" is kept as `__times`.
  */
-async function open(offer: Record<string, unknown>, myFills?: string): Promise<Page> {
+async function open(
+  offer: Record<string, unknown>,
+  myFills?: string,
+  answerAfterMs: number | null = 0,
+): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
   await installFakeBackend(page);
   if (myFills !== undefined)
@@ -74,23 +80,35 @@ async function open(offer: Record<string, unknown>, myFills?: string): Promise<P
       STORAGE_KEYS.myFills,
       myFills,
     ] as const);
-  await page.addInitScript((answer) => {
-    type Backend = {
-      emitEvent(id: string, record: unknown): void;
-      __deliver(id: string, record: unknown): void;
-    };
-    const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__.backend;
-    const emit = backend.emitEvent.bind(backend);
-    const times: number[] = [];
-    (window as { __uiStateTimes?: number[] }).__uiStateTimes = times;
-    backend.emitEvent = (id, record) => {
-      emit(id, record);
-      if (id === "zkToNative" && (record as { type?: unknown })?.type === "uiState")
-        times.push(performance.now());
-      if (id === "zkToNative" && (record as { type?: unknown })?.type === "ready")
-        setTimeout(() => backend.__deliver("zkRestore", answer), 0);
-    };
-  }, offer);
+  await page.addInitScript(
+    ([answer, after]) => {
+      type Backend = {
+        emitEvent(id: string, record: unknown): void;
+        __deliver(id: string, record: unknown): void;
+      };
+      const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__.backend;
+      const emit = backend.emitEvent.bind(backend);
+      const times: number[] = [];
+      (window as { __uiStateTimes?: number[] }).__uiStateTimes = times;
+      const moments: { ready?: number; offer?: number; phrases: number[] } = { phrases: [] };
+      (window as { __times?: typeof moments }).__times = moments;
+      backend.emitEvent = (id, record) => {
+        emit(id, record);
+        const type = id === "zkToNative" ? (record as { type?: unknown })?.type : null;
+        if (type === "uiState") times.push(performance.now());
+        if (type === "previewBuffer") moments.phrases.push(performance.now());
+        if (type === "ready") {
+          moments.ready = performance.now();
+          if (after !== null)
+            setTimeout(() => {
+              moments.offer = performance.now();
+              backend.__deliver("zkRestore", answer);
+            }, after);
+        }
+      };
+    },
+    [offer, answerAfterMs] as const,
+  );
   await page.goto(`${server.url}plugin.html?tour=0`);
   return page;
 }
@@ -408,6 +426,73 @@ describe("restoring the session", () => {
     // Another loop ends the hold: it is sent as usual.
     await dropThroughNative(page, "new.wav", grooveWav(100, 2));
     await poll(async () => (await lastRecord(page))?.loop?.name).toBe("new.wav");
+    await page.close();
+  });
+});
+
+describe("the first phrase and the restore offer", () => {
+  interface Moments {
+    readonly ready?: number;
+    readonly offer?: number;
+    readonly phrases: readonly number[];
+  }
+  const moments = (page: Page) =>
+    page.evaluate(() => (window as { __times?: Moments }).__times ?? { phrases: [] });
+  /** When the starter's hand-over was held and let go, on the page's clock (null: never). */
+  const hold = (page: Page) =>
+    page.evaluate(() =>
+      ["start", "end"].map(
+        (name) => performance.getEntriesByName(`tamberlo:offer-hold-${name}`)[0]?.startTime ?? null,
+      ),
+    );
+
+  test("an offer that comes after the starter is ready: only the kept loop's phrase is sent", async () => {
+    stored = base64ToBytes(grooveWav(100, 2));
+    const page = await open(NO_RESTORE, undefined, null);
+    // The starter is decoded and waits for the answer to "ready"; then the offer arrives.
+    await expect
+      .poll(async () => (await hold(page))[0], { timeout: 30_000, interval: 10 })
+      .not.toBeNull();
+    await deliverNative(page, "zkRestore", {
+      restore: true,
+      uiState: JSON.stringify({
+        version: 1,
+        followHost: true,
+        bar: 1,
+        loop: { kind: "file", name: "kit.wav" },
+      }),
+      name: "kit.wav",
+      bpm: 100,
+      demo: false,
+    });
+    await ready(page);
+    await poll(() => loopTitle(page)).toBe("kit.wav");
+    await poll(() => barReadout(page)).toMatch(/^2 \//);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    // One phrase: the kept loop's on its bar; neither the starter's nor the kept loop's first bar.
+    const sent = await moments(page);
+    expect(sent.phrases).toHaveLength(1);
+    const [phrase] = await sentOfType(page, "previewBuffer");
+    expect(phrase.loopEndSec).toBeCloseTo((2 * 240) / 100, 4);
+    await page.close();
+  });
+
+  test.each([
+    { name: "nothing to restore, answered at once", answerAfterMs: 0, waits: false },
+    { name: "a native side that never answers", answerAfterMs: null, waits: true },
+  ])("$name: the starter's phrase is sent", async ({ name, answerAfterMs, waits }) => {
+    stored = null;
+    const page = await open(NO_RESTORE, undefined, answerAfterMs);
+    await poll(async () => (await moments(page)).phrases.length).toBeGreaterThan(0);
+    const sent = await moments(page);
+    const [start, end] = await hold(page);
+    const heldMs = start !== null && end !== null ? end - start : 0;
+    const waitedMs = sent.phrases[0] - sent.ready!;
+    if (waits) expect(waitedMs).toBeGreaterThanOrEqual(OFFER_WAIT_MS - 20);
+    else expect(heldMs).toBeLessThan(250);
+    console.log(
+      `${name}: the starter held ${heldMs.toFixed(0)} ms; "ready" to the first phrase ${waitedMs.toFixed(0)} ms`,
+    );
     await page.close();
   });
 });

@@ -40,7 +40,7 @@ import { ExportController } from "../export/exportController.ts";
 import { LibraryController } from "../library/libraryController.ts";
 import { MeterLoop } from "../output/meterLoop.ts";
 import { OutputLevel } from "../output/outputLevel.ts";
-import { watchRestores } from "../session/sessionRestore.ts";
+import { restoreRunning, watchRestores } from "../session/sessionRestore.ts";
 import { startSessionSync } from "../session/sessionSync.ts";
 import { fetchBytes } from "../shell/starterLoader.ts";
 import { readStoredFlag, STORAGE_KEYS, writeStoredFlag } from "../shell/storage.ts";
@@ -169,6 +169,7 @@ export class ScreenController {
       // until the next one is built; one at a new tempo starts at the same musical position.
       effect(() => {
         const phrase = store.phrase.value;
+        if (restoreRunning(this.page.shell.restore.value)) return;
         if (!phrase && store.working.peek() && transport.hasPhrase) return;
         const tempo = store.gridTempo.peek();
         const timeScale = phrase && this.phraseTempo > 0 ? this.phraseTempo / tempo : 1;

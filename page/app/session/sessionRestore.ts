@@ -81,6 +81,14 @@ export function holdsStarterLoads(restore: SessionRestore | null): boolean {
   return restore !== null && restore.phase !== "failed" && restore.record.loop?.kind !== "starter";
 }
 
+/**
+ * Whether a restore is under way (not failed): the voice is then handed no phrase, so the first
+ * phrase after the offer is the restored one, not the loop's before its tempo, bar and fill.
+ */
+export function restoreRunning(restore: SessionRestore | null): boolean {
+  return restore !== null && restore.phase !== "failed";
+}
+
 /** The id a restored loop of this kind is handed over with; null for a file (or no loop). */
 function restoredSourceId(record: SessionRecord): number | null {
   const kind = record.loop?.kind;

@@ -6,13 +6,14 @@
  */
 import { computed, effect } from "@preact/signals";
 import { decodeResource } from "../../engine/intake/decodeLoop.ts";
-import type { LoopSource } from "../../engine/intake/loopSource.ts";
+import { starterLoopId, type LoopSource } from "../../engine/intake/loopSource.ts";
 import { webAudioPlatform } from "../../engine/platform/webAudioPlatform.ts";
-import { onNative, startBridge } from "../bridge/bridge.ts";
+import { juceBackend, onNative, startBridge } from "../bridge/bridge.ts";
 import { watchCaptures } from "../capture/captureFlow.ts";
 import { captureOverride } from "../capture/captureTexts.ts";
 import { sendExportState } from "../export/exportState.ts";
 import { createKorvexLoader, fetchAnyBytes } from "../korvex/korvexLoader.ts";
+import { holdUntilOffered, type OfferHold } from "../session/offerHold.ts";
 import { beginRestore, holdsStarterLoads, RESTORE_FAILED } from "../session/sessionRestore.ts";
 import type { PageStore } from "../store/pageStore.ts";
 import type { ExportFile } from "./chrome.ts";
@@ -42,13 +43,23 @@ export function createShellController(store: PageStore, random: () => number = M
     shell.view.value = "korvex";
   };
 
+  /** Starters wait for the native side's restore offer; set at start. */
+  let offerHold: OfferHold | null = null;
   const starterLoader = createStarterLoader({
     loops: starters,
     fetchBytes,
     decode: (bytes) => decodeResource(webAudioPlatform, bytes),
     // While a stored loop is restored, the first start's starter stays out of its way.
     setStatus: (text) => holdsStarterLoads(shell.restore.peek()) || setStatus(text),
-    handOver: (source) => holdsStarterLoads(shell.restore.peek()) || handOver(source),
+    handOver: (source) => {
+      const run = () => {
+        // Only the starter asked for last, and none while a stored loop is restored.
+        const latest = source.id === starterLoopId(starterLoader.current());
+        if (latest && !holdsStarterLoads(shell.restore.peek())) handOver(source);
+      };
+      if (offerHold) offerHold.after(run);
+      else run();
+    },
     shownSourceId: () => shell.loopSource.value?.id ?? null,
   });
   const korvexLoader = createKorvexLoader({
@@ -93,6 +104,7 @@ export function createShellController(store: PageStore, random: () => number = M
      * starter and watches for finished takes; answers the function that stops the watch.
      */
     start(): () => void {
+      const hold = (offerHold = holdUntilOffered(shell.sessionOffered, juceBackend() !== null));
       const stopRestore = onNative("zkRestore", (offer) => {
         void beginRestore(offer, {
           store,
@@ -110,6 +122,7 @@ export function createShellController(store: PageStore, random: () => number = M
       void starterLoader.load(0);
       const stopCaptures = watchCaptures(native, { fetchBytes, setStatus, handOver });
       return () => {
+        hold.stop();
         stopCaptures();
         stopFallback();
         stopRestore();
