@@ -94,10 +94,17 @@ async function installTimeline(page: Page): Promise<void> {
       window as unknown as { __JUCE__: { backend: { emitEvent(i: string, r: unknown): void } } }
     ).__JUCE__.backend;
     const emit = backend.emitEvent.bind(backend);
+    const deliver = (
+      backend as unknown as { __deliver(i: string, r: unknown): void }
+    ).__deliver.bind(backend);
     backend.emitEvent = (id, record) => {
       emit(id, record);
       const type = (record as { type?: unknown } | null)?.type;
       if (id === "zkToNative") timeline.sent.push({ type: String(type), at: performance.now() });
+      // As the native side: "ready" is answered at once, with no session to restore (the first
+      // starter's hand-over waits for this answer).
+      if (id === "zkToNative" && type === "ready")
+        setTimeout(() => deliver("zkRestore", { restore: false }), 0);
     };
     addEventListener("pointerdown", (event) => (timeline.pressedAt = event.timeStamp), true);
     let sawBuilding = false;

@@ -5,9 +5,10 @@
  * takes the pointer over the whole view: a press starts a stroke, moves continue it, and clicks
  * never reach the view (no seeking, no dragging); the pointer is a crosshair.
  */
-import { useSignal, useSignalEffect } from "@preact/signals";
+import { useSignal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
 import type { OutputLevel } from "../output/outputLevel.ts";
+import { useFrameEffect } from "../output/useFrameEffect.ts";
 import { drawLane } from "./drawLane.ts";
 import { lanePoint } from "./levelLane.ts";
 import "./LaneOverlay.css";
@@ -38,7 +39,8 @@ export function LaneOverlay({ level }: { level: OutputLevel }) {
     };
   }, [layout]);
 
-  useSignalEffect(() => {
+  // Drawn in the frame that changed the lane (recorded or played in the meter loop's frame).
+  useFrameEffect(() => {
     const tick = layout.value;
     const shown = level.laneShown.value;
     const lane = level.lane.value;

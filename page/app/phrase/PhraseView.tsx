@@ -5,15 +5,15 @@
  * "Drop drum loop" key opens the file dialog.
  *
  * The view renders again only when the phrase or the screen's state texts change; the playhead
- * is moved by a signal effect on its own element, never by rendering.
+ * is moved by a signal effect on its own element, never by rendering, in the frame that moved it.
  */
-import { useSignalEffect } from "@preact/signals";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import type { WaveSummary } from "../../engine/render/fillTypes.ts";
 import { LaneKeys } from "../automation/LaneKeys.tsx";
 import { LaneOverlay } from "../automation/LaneOverlay.tsx";
 import type { OutputLevel } from "../output/outputLevel.ts";
+import { useFrameEffect } from "../output/useFrameEffect.ts";
 import type { ScreenController } from "../screen/screenController.ts";
 import { useController } from "../screen/pageContext.ts";
 import { changedColumns, drawPhrase, drawPhraseColumns } from "./drawPhrase.ts";
@@ -213,12 +213,13 @@ function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) 
 
 /**
  * The playhead line: moved per frame from the transport's signals, not by rendering, by a
- * translation of its own small layer (no layout or repaint of the view).
+ * translation of its own small layer (no layout or repaint of the view); moved in the meter
+ * loop's frame itself (no frame request of its own).
  */
 function Playhead() {
   const controller = useController();
   const line = useRef<HTMLDivElement>(null);
-  useSignalEffect(() => {
+  useFrameEffect(() => {
     const { transport, store } = controller;
     const element = line.current;
     const total = store.phrase.value?.totalSec ?? 0;

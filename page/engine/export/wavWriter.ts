@@ -56,6 +56,10 @@ export function writeWav(
   view.setUint32(headerBytes - 4, dataBytes, true);
 
   const channels = Array.from({ length: channelCount }, (_, c) => buffer.getChannelData(c));
+  if (bitDepth === 24) {
+    write24(out, headerBytes, channels, frames);
+    return out;
+  }
   let pos = headerBytes;
   for (let i = 0; i < frames; i++) {
     for (const channel of channels) {
@@ -63,12 +67,6 @@ export function writeWav(
       const v = channel[i] - channel[i] === 0 ? channel[i] : 0;
       if (bitDepth === 32) {
         view.setFloat32(pos, v, true);
-      } else if (bitDepth === 24) {
-        const s = Math.max(-1, Math.min(1, v));
-        const q = Math.round(s < 0 ? s * 8388608 : s * 8388607) & 0xffffff;
-        out[pos] = q & 0xff;
-        out[pos + 1] = (q >> 8) & 0xff;
-        out[pos + 2] = (q >> 16) & 0xff;
       } else {
         const s = Math.max(-1, Math.min(1, v));
         const dither = random() - random();
@@ -79,6 +77,44 @@ export function writeWav(
     }
   }
   return out;
+}
+
+/**
+ * The 24-bit sample data from `at`, channels interleaved (the bridge's form: every phrase sent to
+ * the preview voice goes through here). Each sample: NaN and ±∞ as 0, clamped to ±1, scaled by
+ * 2^23 below 0 and 2^23 − 1 above, rounded half up, three bytes low first.
+ */
+function write24(
+  out: Uint8Array,
+  at: number,
+  channels: readonly Float32Array[],
+  frames: number,
+): void {
+  const first = channels[0];
+  const second = channels.length > 1 ? channels[1] : null;
+  let pos = at;
+  for (let i = 0; i < frames; i++) {
+    const q = sample24(first[i]);
+    out[pos] = q;
+    out[pos + 1] = q >> 8;
+    out[pos + 2] = q >> 16;
+    pos += 3;
+    if (second) {
+      const r = sample24(second[i]);
+      out[pos] = r;
+      out[pos + 1] = r >> 8;
+      out[pos + 2] = r >> 16;
+      pos += 3;
+    }
+  }
+}
+
+/** One sample's 24-bit two's complement code (in the low 24 bits). */
+function sample24(x: number): number {
+  // NaN and ±∞ are silence (x − x is 0 only for finite values).
+  const v = x - x === 0 ? x : 0;
+  const s = v < -1 ? -1 : v > 1 ? 1 : v;
+  return Math.round(s < 0 ? s * 8388608 : s * 8388607) & 0xffffff;
 }
 
 /**
