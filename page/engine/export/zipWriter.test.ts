@@ -4,7 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, test } from "vitest";
 import { readZip } from "./zipReader.ts";
-import { crc32, dosDateTime, ZipWriter } from "./zipWriter.ts";
+import { crc32, crc32Sliced, dosDateTime, ZipWriter } from "./zipWriter.ts";
+import { finishNow } from "./slicedEncode.ts";
 
 const text = (value: string) => new TextEncoder().encode(value);
 
@@ -27,6 +28,22 @@ describe("crc32", () => {
     ["The quick brown fox jumps over the lazy dog", 0x414fa339],
   ])("of %j is the standard check value", (input, expected) => {
     expect(crc32(text(input))).toBe(expected);
+  });
+});
+
+describe("crc32 in slices", () => {
+  const bytes = new Uint8Array(1000).map((_, i) => (i * 131 + 7) & 0xff);
+  test.each([1, 3, 7, 999, 1000, 4096])("of 1000 bytes %i at a time is the whole's", (slice) => {
+    const whole = crc32(bytes);
+    expect(finishNow(crc32Sliced(bytes, slice))).toBe(whole);
+    // Continued by hand from a split anywhere.
+    expect(crc32(bytes.subarray(slice), crc32(bytes.subarray(0, slice)))).toBe(whole);
+  });
+
+  test("an entry added with its CRC worked out apart reads back as sound", () => {
+    const writer = new ZipWriter();
+    writer.add("a.bin", bytes, finishNow(crc32Sliced(bytes, 64)));
+    expect([...readZip(archive(writer))[0].bytes]).toEqual([...bytes]);
   });
 });
 

@@ -31,12 +31,32 @@ function table(): Uint32Array {
   return crcTable;
 }
 
-/** The CRC-32 of `bytes` (0xCBF43926 for the ASCII text "123456789"). */
-export function crc32(bytes: Uint8Array): number {
+/**
+ * The CRC-32 of `bytes` (0xCBF43926 for the ASCII text "123456789"); given the CRC of the bytes
+ * before them as `previous`, the CRC of both together.
+ */
+export function crc32(bytes: Uint8Array, previous = 0): number {
   const t = table();
-  let c = 0xffffffff;
+  let c = (previous ^ 0xffffffff) >>> 0;
   for (let i = 0; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
+}
+
+/** Bytes of CRC-32 worked out per slice of `crc32Sliced` (about a millisecond's work). */
+export const CRC_SLICE_BYTES = 262_144;
+
+/** `crc32(bytes)` a slice of `sliceBytes` at a time (see slicedEncode.ts for the pattern). */
+export function* crc32Sliced(
+  bytes: Uint8Array,
+  sliceBytes: number = CRC_SLICE_BYTES,
+): Generator<void, number> {
+  const step = Math.max(1, Math.floor(sliceBytes));
+  let crc = crc32(bytes.subarray(0, step));
+  for (let from = step; from < bytes.length; from += step) {
+    yield;
+    crc = crc32(bytes.subarray(from, from + step), crc);
+  }
+  return crc;
 }
 
 /** MS-DOS time and date fields of a local time (1980 to 2107; earlier dates read as 1980). */
@@ -71,14 +91,17 @@ export class ZipWriter {
     return this.entries.length;
   }
 
-  /** Adds one stored entry; `bytes` is kept as it is, not copied. */
-  add(name: string, bytes: Uint8Array): void {
+  /**
+   * Adds one stored entry; `bytes` is kept as it is, not copied. `crc` is their CRC-32 when the
+   * caller has worked it out already (in slices, say).
+   */
+  add(name: string, bytes: Uint8Array, crc?: number): void {
     const encoded = new TextEncoder().encode(name);
     if (encoded.length === 0 || encoded.length > 0xffff) throw new Error("bad entry name");
     if (this.entries.length >= MAX_ENTRIES) throw new Error("too many entries");
     const size = bytes.length;
     if (this.offset + 30 + encoded.length + size > MAX_OFFSET) throw new Error("archive too large");
-    const crc = crc32(bytes);
+    crc ??= crc32(bytes);
     const header = new Uint8Array(30 + encoded.length);
     const view = new DataView(header.buffer);
     view.setUint32(0, LOCAL_HEADER, true);
