@@ -10,7 +10,7 @@ import { makeAudioData, type AudioData } from "../core/audioData.ts";
 import { cutView } from "./assemblePhrase.ts";
 import { barLengthSec } from "../analysis/bars.ts";
 import { makeSlices } from "./fillSteps.ts";
-import type { BuiltFill, FillRender, FillSpec } from "./fillTypes.ts";
+import type { BuiltFill, FillRender, FillSpec, WaveSummary } from "./fillTypes.ts";
 import type { BarAnalysis } from "../core/hit.ts";
 import { planFill } from "./planFill.ts";
 import { finalPassOnRead } from "./finalPass.ts";
@@ -62,18 +62,28 @@ function buildWhole(bar: AudioData, phrase: FillRender): BuiltFill {
 }
 
 /**
- * A planned fill pictured from a one-channel mix of it (see `pictureFill`); its final pass is
- * rendered from the share's parts when it is first read (see `finalPassOnRead`).
+ * A planned fill whose final pass is rendered from the share's parts when it is first read (see
+ * `finalPassOnRead`), and whose picture is drawn from a one-channel mix of it (see `pictureFill`)
+ * when first read: the selected fill's phrase reaches the voice before any pad is pictured (an
+ * export never pictures its fills at all). The share's picture parts give the same picture
+ * whatever order the fills are pictured in.
  */
 function buildShared(bar: AudioData, phrase: FillRender, share: RenderShare): BuiltFill {
-  const fillWave = pictureFill(bar, phrase, share);
   const shape = {
     sampleRate: bar.sampleRate,
     length: finalPassFrames(phrase, bar.sampleRate),
     numberOfChannels: Math.min(2, bar.numberOfChannels),
   };
   const final = finalPassOnRead(shape, () => mixFill(bar, phrase, share));
-  return { id: phrase.style.id, phrase, final, fillWave };
+  let fillWave: WaveSummary | undefined;
+  return {
+    id: phrase.style.id,
+    phrase,
+    final,
+    get fillWave() {
+      return (fillWave ??= pictureFill(bar, phrase, share));
+    },
+  };
 }
 
 /** The fills with every one carrying the selected id first, the others in their given order. */
@@ -121,9 +131,11 @@ export async function buildLibrary(
   for (let from = 0; from < ordered.length; from += LIBRARY_BATCH_SIZE) {
     if (options.isStale()) return null;
     const batch = ordered.slice(from, from + LIBRARY_BATCH_SIZE);
-    built.push(
-      ...batch.map((spec) => buildShared(bar, planFill(analysis, spec, bar, slices), share)),
-    );
+    for (const spec of batch) {
+      const fill = buildShared(bar, planFill(analysis, spec, bar, slices), share);
+      void fill.fillWave; // pictured within its batch, before the batch is shown
+      built.push(fill);
+    }
     if (options.isStale()) return null;
     options.onBatch([...built]);
     if (from + LIBRARY_BATCH_SIZE < ordered.length) await pause();

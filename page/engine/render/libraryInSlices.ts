@@ -60,7 +60,10 @@ export async function buildLibraryInSlices(
         if (options.isStale()) return null;
         sliceStart = now();
       }
-      built.push(prebuilt.get(spec.id) ?? buildFill(bar, analysis, spec, options.share));
+      const fill = prebuilt.get(spec.id) ?? buildFill(bar, analysis, spec, options.share);
+      // Pictured within its slice: the pads of a published batch draw without mixing anything.
+      void fill.fillWave;
+      built.push(fill);
     }
     if (options.isStale()) return null;
     options.onBatch([...built]);
