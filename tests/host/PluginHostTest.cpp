@@ -10,10 +10,14 @@
 #include "audio/SessionState.h"
 #include "bridge/LocalHttpServer.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace juce
 {
@@ -439,6 +443,19 @@ struct OpenedEditor
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
+/// The log's time of a line, in ms since the editor opened.
+double loggedMs (const juce::String& line) { return line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue(); }
+
+/// From the page's "ready" to its first phrase, in ms (the log's clock); -1 without either.
+double readyToFirstPhraseMs (const OpenedEditor& opened)
+{
+    const auto readies = opened.lines ("ready");
+    const auto phrases = opened.lines ("previewBuffer");
+    if (readies.isEmpty() || phrases.isEmpty())
+        return -1.0;
+    return loggedMs (phrases[0]) - loggedMs (readies[0]);
+}
+
 /// "loopEndSec=…" of a "previewBuffer" line.
 double loopEndOf (const juce::String& line)
 {
@@ -512,6 +529,8 @@ TEST_P (PluginHost, ItsEditorComesBackOnTheDroppedLoopBarTempoAndFillAfterAReope
         ASSERT_NE (opened.editor, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return firstPhrase (opened); }, 60000.0)) << "the page never sent a phrase";
         freshMs = juce::Time::getMillisecondCounterHiRes() - opened.opened;
+        std::printf ("[ figures ] %s, fresh: \"ready\" to the first phrase %.0f ms\n", GetParam().formatName,
+                     readyToFirstPhraseMs (opened));
         if (! pumpUntil ([&] { return driver.findWindow (pageWidth, pageHeight).has_value(); }, 10000.0))
         {
             juce::ChildProcess tree;
@@ -572,10 +591,10 @@ TEST_P (PluginHost, ItsEditorComesBackOnTheDroppedLoopBarTempoAndFillAfterAReope
         EXPECT_GT (opened.lines ("sourceAudioEnd").size(), 0) << "the loop's bytes never reached the plugin";
     }
 
-    // The same producer's work after `opened`: the page settles on the kept phrase, byte for byte,
-    // and the strip shows the kept name. Answers the time from the editor's opening until then,
-    // and prints how many phrases the page sent on the way (a starter's, and the kept loop's
-    // before its tempo, bar and fill were applied).
+    // The same producer's work after `opened`: the page's first phrase is the kept one, byte for
+    // byte (no starter's, nor the kept loop's before its tempo, bar and fill are applied), nothing
+    // else follows, and the strip shows the kept name. Answers the time from the editor's opening
+    // until then.
     const auto expectSameWork = [&] (const OpenedEditor& opened, const char* when) -> double
     {
         int count = 0;
@@ -593,9 +612,13 @@ TEST_P (PluginHost, ItsEditorComesBackOnTheDroppedLoopBarTempoAndFillAfterAReope
                            << keptName << "\"";
         pumpFor (1500);
         const auto phrases = opened.lines ("previewBuffer");
+        EXPECT_EQ (phrases.size(), 1) << when << ": the page sent other phrases than the kept one";
+        const auto first = opened.phrase (0);
+        EXPECT_TRUE (first == keptPhrase) << when << ": the first phrase is " << first.getSize() << " bytes (kept "
+                                          << keptPhrase.getSize() << ") or other bytes";
         EXPECT_TRUE (opened.phrase (phrases.size() - 1) == keptPhrase) << when << ": a phrase came after the kept one";
-        std::printf ("[ figures ] %s, %s: the kept phrase was phrase %d of the page\n", GetParam().formatName, when,
-                     count);
+        std::printf ("[ figures ] %s, %s: the kept phrase was phrase %d of the page; \"ready\" to it %.0f ms\n",
+                     GetParam().formatName, when, count, readyToFirstPhraseMs (opened));
         return ms;
     };
 
@@ -625,6 +648,202 @@ TEST_P (PluginHost, ItsEditorComesBackOnTheDroppedLoopBarTempoAndFillAfterAReope
                  "(%lld bytes of WAV)\n",
                  format, freshMs, reopenMs, newInstanceMs, state.getSize(), (long long) loop.getSize());
 }
+
+namespace
+{
+/// A host's transport as a play head: playing in 4/4 at a tempo the test may change at any time,
+/// moved on by each block the audio thread renders.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    std::atomic<double> bpm{ 120.0 };
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm.load());
+        info.setTimeSignature (TimeSignature{ 4, 4 });
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / rate);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        info.setBarCount ((juce::int64) std::floor (ppq / 4.0));
+        return info;
+    }
+
+    /// The audio thread, after each block.
+    void advance (int numSamples)
+    {
+        samples += numSamples;
+        ppq += numSamples / rate * bpm.load() / 60.0;
+    }
+
+    const double rate = 48000.0;
+
+private:
+    juce::int64 samples = 0;
+    double ppq = 0.0;
+};
+
+/// Calls the plugin's processBlock from a thread of its own at the pace of real time (as a host's
+/// audio thread does), its play head reporting `transport`, until destroyed.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& pluginToRun, PlayingTransport& transportToReport)
+        : plugin (pluginToRun), transport (transportToReport)
+    {
+        plugin.setPlayHead (&transport);
+        plugin.prepareToPlay (transport.rate, block);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (running)
+        {
+            buffer.clear();
+            midi.clear();
+            plugin.processBlock (buffer, midi);
+            transport.advance (block);
+            next += block * 1000.0 / transport.rate;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0.0)
+                juce::Thread::sleep ((int) std::ceil (wait));
+        }
+    }
+
+    static constexpr int block = 512;
+    juce::AudioPluginInstance& plugin;
+    PlayingTransport& transport;
+    std::atomic<bool> running{ true };
+    std::thread thread;
+};
+
+/// Whether a two-bar phrase of `loopEndSec` is at `bpm` or a tempo folded from it by an octave.
+bool phraseAtTempo (double loopEndSec, double bpm)
+{
+    const double bars = loopEndSec * bpm / 240.0;
+    for (const double expected : { 1.0, 2.0, 4.0 })
+        if (std::abs (bars - expected) < 1e-3)
+            return true;
+    return false;
+}
+} // namespace
+
+// The host tempo changed while the audition plays along with the host: the phrase in the voice
+// stays (no stop, no empty phrase) until the one phrase of the new tempo arrives, armed to start
+// on the host's next bar line. VST3 only: the page's part is the same in both formats, and the LV2 host's play
+// head is checked where the plugin reads it.
+class PluginHostLive : public PluginHost
+{
+};
+
+TEST_P (PluginHostLive, AHostTempoChangeWhilePlayingKeepsThePhraseUntilTheNewTempoOnABarLine)
+{
+    ASSERT_TRUE (desktop->problem().isEmpty()) << desktop->problem();
+    tamberlo::test::PageDriver driver;
+    ASSERT_TRUE (driver.isOpen());
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tamberlo-host-tempo", {}, false);
+    ASSERT_TRUE (work.createDirectory());
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); }
+    } cleanup{ work };
+    constexpr int pageWidth = 1020, pageHeight = 776;
+    constexpr double firstBpm = 120.0, secondBpm = 132.0;
+
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    PlayingTransport transport;
+    std::optional<AudioThread> audio;
+    audio.emplace (*plugin, transport);
+    OpenedEditor opened (*plugin, work);
+    ASSERT_NE (opened.editor, nullptr);
+    const auto lastPhraseAt = [&] (double bpm)
+    {
+        const auto phrases = opened.lines ("previewBuffer");
+        return phrases.size() > 0 && phraseAtTempo (loopEndOf (phrases[phrases.size() - 1]), bpm);
+    };
+    // The starter loop, following the host: its phrase at the host's tempo.
+    ASSERT_TRUE (pumpUntil ([&] { return lastPhraseAt (firstBpm); }, 60000.0))
+        << "no phrase at the host's tempo: " << opened.lines ("previewBuffer").joinIntoString (" | ");
+    pumpFor (1000);
+    const auto area = driver.findWindow (pageWidth, pageHeight);
+    ASSERT_TRUE (area.has_value()) << "no web view window";
+    driver.click (area->x + 71, area->y + 133); // the play key
+    ASSERT_TRUE (pumpUntil ([&] { return opened.lines ("previewArm").size() > 0; }, 10000.0))
+        << "the audition was not armed with the host playing";
+    pumpFor (2500); // past the host's next bar line (2 s at 120 BPM): the audition plays
+
+    const auto before = opened.lines ("previewBuffer");
+    const double oldLoopEnd = loopEndOf (before[before.size() - 1]);
+    const double newLoopEnd = oldLoopEnd * firstBpm / secondBpm;
+    juce::StringArray all;
+    all.addLines (opened.log.loadFileAsString());
+    const int changedAt = all.size();
+    const auto changed = juce::Time::getMillisecondCounterHiRes();
+    transport.bpm = secondBpm;
+    ASSERT_TRUE (pumpUntil ([&] { return lastPhraseAt (secondBpm); }, 30000.0)) << "no phrase at the new tempo";
+    const double swapMs = juce::Time::getMillisecondCounterHiRes() - changed;
+    pumpFor (1500);
+    audio.reset();
+
+    all.clearQuick();
+    all.addLines (opened.log.loadFileAsString());
+    juce::StringArray since;
+    for (int i = changedAt; i < all.size(); ++i)
+    {
+        // What the voice is told: its phrase, and starts and stops.
+        const auto request = all[i].fromFirstOccurrenceOf (" ", false, false);
+        for (const char* type : { "previewBuffer ", "previewStop", "previewPlay ", "previewArm " })
+            if (request.startsWith (type))
+                since.add (request);
+    }
+    ASSERT_GE (since.size(), 1);
+    EXPECT_TRUE (since[0].startsWith ("previewBuffer")) << "before the new phrase: " << since[0];
+    EXPECT_NEAR (loopEndOf (since[0]), newLoopEnd, 1e-3);
+    const auto audioSec = since[0].fromFirstOccurrenceOf ("audioSec=", false, false).getDoubleValue();
+    EXPECT_GT (audioSec, 0.0) << "an empty phrase";
+    int buffers = 0;
+    for (const auto& line : since)
+    {
+        buffers += line.startsWith ("previewBuffer ") ? 1 : 0;
+        EXPECT_FALSE (line.startsWith ("previewStop")) << "the audition stopped: " << since.joinIntoString (" | ");
+    }
+    EXPECT_EQ (buffers, 1) << since.joinIntoString (" | ");
+    // The audition goes on in the new phrase, armed: the plugin starts it on the host's next bar
+    // line. Where in the phrase it starts is reported (a figure: the page computes it).
+    ASSERT_GE (since.size(), 2) << "the audition was not carried on in the new phrase";
+    EXPECT_TRUE (since[1].startsWith ("previewArm")) << since[1];
+    const double barSec = newLoopEnd / 2.0;
+    const double offset = since[1].fromFirstOccurrenceOf ("offsetSec=", false, false).getDoubleValue();
+    const double fromBar = std::fmod (offset, barSec);
+    const double offBarSec = std::min (fromBar, barSec - fromBar);
+    std::printf ("[ figures ] %s: host tempo %.0f → %.0f BPM while playing: the new phrase %.0f ms after the "
+                 "change, armed to start %.0f ms from a bar line of it\n",
+                 GetParam().formatName, firstBpm, secondBpm, swapMs, offBarSec * 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles,
+                          PluginHostLive,
+                          ::testing::Values (bundles[0]),
+                          [] (const auto& info) { return std::string (info.param.formatName); });
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
                           PluginHost,

@@ -3,7 +3,7 @@
  * first (a starter by its name, any other loop from the stored bytes, "restore.wav"), then the
  * screen's state in the order it needs (the loop tempo and its fix, the play-at tempo, the fill,
  * the library page, the output level and lane, the Mute-track switch, and the bar once the
- * working buffer exists). Until it completes nothing is sent that would overwrite the stored
+ * working buffer at the restored tempo exists). Until it completes nothing is sent that would overwrite the stored
  * record. A stored loop that cannot be decoded falls back to the first starter, and the stored
  * record is left alone until the producer loads another loop.
  *
@@ -254,7 +254,8 @@ export function watchRestores(
       shell.restore.value = { ...restore, phase: "bar" };
       return;
     }
-    if (!working) return;
+    // The bar belongs to the buffer at the restored tempo: not to one still in force from before.
+    if (!working || store.stretching.value) return;
     controller.setBar(restore.record.bar);
     end(restore);
   });

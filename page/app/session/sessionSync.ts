@@ -73,11 +73,18 @@ export function storedLoopBytes(
   return encodeWorking(loop.audio, cap);
 }
 
-/** The working loop as 16-bit WAV at the working rate, or null when that is over `cap`. */
+/** The depths a working loop is stored at, finest first: float keeps its samples exactly. */
+const STORED_DEPTHS = [32, 24, 16] as const;
+
+/**
+ * The working loop as WAV at the working rate, at the finest depth within `cap` (32-bit float
+ * keeps a capture's samples as they were, so it comes back the same loop; a take's 60 s at
+ * 48 kHz stereo is 23 MB), or null when even 16-bit is over it.
+ */
 function encodeWorking(audio: AudioData, cap: number): Uint8Array | null {
   const channels = Math.min(2, audio.numberOfChannels);
-  if (44 + audio.length * channels * 2 > cap) return null;
-  return writeWav(audio, 16);
+  const depth = STORED_DEPTHS.find((bits) => 58 + (audio.length * channels * bits) / 8 <= cap);
+  return depth === undefined ? null : writeWav(audio, depth);
 }
 
 export interface SyncTimers {
