@@ -6,7 +6,7 @@
  * ×⅓), and where the capture auto-loop starts. Each loop is analysed bar by bar at its true
  * tempo, as the main screen does. Prints breakdowns, then one summary line; then one line for the
  * page's starter loops, whose kits the set leaves out (their truth is placed again from their
- * written patterns).
+ * written patterns). Kits in `HELD_OUT_KITS` are summed apart from the rest ("train").
  *
  * `--confusion` adds, per onset's true voices and notes, how often each list of voices was found.
  *
@@ -41,6 +41,11 @@ const SAME_ONSET_SEC = 0.005;
  * apart, and are one onset. (Their closest written steps are a sixteenth at 164 BPM, 91 ms.)
  */
 const STARTER_SAME_ONSET_SEC = 0.025;
+/**
+ * Kits whose figures are printed apart as "held-out": changes are judged on the other kits
+ * ("train") and must not lose here, so a gain that only fits the kits tuned on shows.
+ */
+const HELD_OUT_KITS = new Set(["freepats", "spelec"]);
 const SPECIAL_TAGS = ["ghost", "flam-grace", "roll32", "quiet-hat"];
 /**
  * A quiet hat this soon after an open hat is struck under its ring (a closed hat of velocity 40
@@ -310,6 +315,8 @@ function main() {
   );
   const files = index.filter((f) => !only || f.file.includes(only));
   const all = new Stats();
+  const train = new Stats();
+  const heldOut = new Stats();
   const kits = new Map<string, Stats>();
   const captureStart = new Ratio();
   const captureBars: Record<string, number> = {};
@@ -344,7 +351,7 @@ function main() {
     const kit =
       kits.get(file.kit) ?? kits.set(file.kit, new Stats()).get(file.kit)!;
     const { tempo, hits, m50 } = scoreLoop(
-      [all, kit],
+      [all, kit, HELD_OUT_KITS.has(file.kit) ? heldOut : train],
       audio,
       file.bpm,
       file.bars,
@@ -402,6 +409,8 @@ function main() {
   }
   for (const [name, stats] of [...kits].sort())
     console.log(stats.line(`kit ${name}`));
+  console.log(train.line("train"));
+  console.log(heldOut.line("held-out"));
   console.log(
     `${all.line("loops")} | capture start ${captureStart.hit}/${captureStart.all}`,
   );

@@ -10,6 +10,27 @@ function hit(bands: Partial<HitBands>, origin: HitOrigin = "wide", amp = 1, time
 /** Three full-level hits pin every band reference at 1. */
 const REFERENCES = [1, 2, 3].map((t) => hit({ sub: 1, body: 1, crack: 1, air: 1 }, "wide", 1, t));
 
+/** Generic kick, snare and hat spectra over the kit model's eleven bands. */
+const SHAPES = {
+  kick: [1, 0.9, 0.45, 0.2, 0.1, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01],
+  snare: [0.05, 0.1, 0.5, 0.6, 0.45, 0.35, 0.4, 0.4, 0.35, 0.25, 0.12],
+  hat: [0.01, 0.01, 0.01, 0.02, 0.03, 0.05, 0.1, 0.2, 0.4, 0.6, 0.5],
+};
+const shapes = SHAPES;
+
+function withProfile(m: MeasuredHit, shape: readonly number[]): MeasuredHit {
+  return { ...m, profile: Float64Array.from(shape) };
+}
+
+/** A bar of kicks, snares and hats with profiles, enough for the kit model: times 0 .. 1.75 s. */
+function modelBar(): MeasuredHit[] {
+  const kick = (t: number) => withProfile(hit({ sub: 1, body: 0.4 }, "wide", 1, t), SHAPES.kick);
+  const snare = (t: number) =>
+    withProfile(hit({ body: 1, crack: 1, air: 0.2 }, "wide", 1, t), SHAPES.snare);
+  const hat = (t: number) => withProfile(hit({ crack: 0.2, air: 1 }, "hat", 0.5, t), SHAPES.hat);
+  return [kick(0), hat(0.25), snare(0.5), hat(0.75), kick(1), hat(1.25), snare(1.5), hat(1.75)];
+}
+
 function classifyOne(measured: MeasuredHit) {
   return classifyHits([measured, ...REFERENCES])[0];
 }
@@ -90,16 +111,6 @@ describe("classifyHits", () => {
   });
 
   test("a snare the hat pass found keeps no hat when the kit model hears none in it", () => {
-    // Generic kick, snare and hat spectra over the kit model's eleven bands.
-    const shapes = {
-      kick: [1, 0.9, 0.45, 0.2, 0.1, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01],
-      snare: [0.05, 0.1, 0.5, 0.6, 0.45, 0.35, 0.4, 0.4, 0.35, 0.25, 0.12],
-      hat: [0.01, 0.01, 0.01, 0.02, 0.03, 0.05, 0.1, 0.2, 0.4, 0.6, 0.5],
-    };
-    const withProfile = (m: MeasuredHit, shape: number[]) => ({
-      ...m,
-      profile: Float64Array.from(shape),
-    });
     const kick = (t: number) => withProfile(hit({ sub: 1, body: 0.4 }, "wide", 1, t), shapes.kick);
     const hat = (t: number) => withProfile(hit({ crack: 0.2, air: 1 }, "hat", 0.5, t), shapes.hat);
     // Wires bright enough for the band scores to call it a hat as well as a snare.
@@ -120,6 +131,18 @@ describe("classifyHits", () => {
     expect(kept.filter((h) => h.voices.includes("high")).map((h) => h.time)).toEqual([
       0.25, 0.75, 1.25, 1.75,
     ]);
+  });
+
+  test.each([
+    ["the hat band rose with it: a hat", true, ["high"]],
+    ["no rise of the hat band: dropped", false, undefined],
+  ])("a soft snare-pass stroke the hat explains best, %s", (_name, hatRises, voices) => {
+    const soft = {
+      ...withProfile(hit({ crack: 0.05, air: 0.1 }, "snare", 0.05, 0.125), SHAPES.hat),
+      hatRises,
+    };
+    const kept = classifyHits([...modelBar(), soft].sort((a, b) => a.time - b.time));
+    expect(kept.find((h) => h.time === 0.125)?.voices).toEqual(voices);
   });
 
   test("no hits at all: nothing to classify", () => {

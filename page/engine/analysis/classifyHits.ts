@@ -54,6 +54,8 @@ export interface MeasuredHit {
    * kept as a hat.
    */
   quiet?: boolean;
+  /** For soft snare strokes: the hat band rose steeply there as well. */
+  hatRises?: boolean;
 }
 
 /** MIDI velocity from a 0..1 level: clamp(round(127 × x^0.6), 1, 127). */
@@ -224,11 +226,18 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     }
     if (model && !m.quiet) ({ band, voices } = modelEdits(band, voices, list, model, index));
     if (m.origin === "snare") {
-      // The soft-stroke pass looks for snare strokes: keep those the snare explains best.
+      // The soft-stroke pass looks for snare strokes: keep those the snare explains best, and as
+      // hats those the hat explains best where the hat band rose as steeply (a quiet shaker or
+      // hat whose rise reaches the mid band too is found here first).
       const l = model?.absolute[index];
-      if (l ? l[1] < l[0] || l[1] < l[2] : !list.includes("mid")) continue;
-      band = "mid";
-      voices = VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
+      if (l && m.hatRises && l[2] > l[0] && l[2] > l[1]) {
+        band = "high";
+        voices = ["high"];
+      } else {
+        if (l ? l[1] < l[0] || l[1] < l[2] : !list.includes("mid")) continue;
+        band = "mid";
+        voices = VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
+      }
     }
     if (voices.length === 0) {
       if (m.origin !== "wide") continue;

@@ -3,7 +3,13 @@ import { readFileSync } from "node:fs";
 import { makeAudioData } from "../core/audioData.ts";
 import { readWav } from "../intake/wavReader.ts";
 import { BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
-import { analyseBar, detectHits, pickingConstants, pickWideFrames } from "./detectHits.ts";
+import {
+  analyseBar,
+  chokeFrames,
+  detectHits,
+  pickingConstants,
+  pickWideFrames,
+} from "./detectHits.ts";
 import { addStroke, seededRandom, syntheticLoop } from "../testing/syntheticLoop.ts";
 
 const RATE = 48000;
@@ -306,5 +312,52 @@ describe("analyseBar", () => {
     expect(bar.bpm).toBe(100);
     expect(bar.duration).toBeCloseTo(2.4, 6);
     expect(bar.onsets).toEqual(detectHits(audio, 0.5).onsets);
+  });
+});
+
+describe("chokeFrames", () => {
+  // Envelopes at 48 kHz (5.3 ms frames): silence, an open hat ringing from frame 10, cut at 40.
+  const RING_START = 10;
+  const CUT = 40;
+  function envelope(after: (k: number) => number, ringDbPerFrame = -0.3) {
+    const e = new Float64Array(80);
+    for (let f = RING_START; f < e.length; f++) {
+      const ringDb = ringDbPerFrame * (f - RING_START);
+      e[f] = 10 ** ((f < CUT ? ringDb : after(f - CUT) + ringDb) / 20);
+    }
+    return e;
+  }
+  // A closing hat cuts the ring 18 dB within 3 frames and sounds on at that level.
+  const choked = (k: number) => -6 * Math.min(3, k + 1);
+
+  test.each([
+    ["a ring cut 18 dB by a closing hat", envelope(choked), [], [CUT]],
+    ["a ring decaying by itself", envelope(() => 0, -1.5), [], []],
+    ["a ring gated to silence", envelope((k) => (k < 1 ? -6 : -200)), [], []],
+    ["the cut within 60 ms after a known hit", envelope(choked), [CUT - 8], []],
+    ["the cut just before a known hit", envelope(choked), [CUT + 4], []],
+  ] as const)("%s", (_name, e, known, frames) => {
+    expect(chokeFrames(e, known, RATE)).toEqual(frames);
+  });
+
+  test("a closed hat struck into a ringing open hat that it chokes is found as a hat", () => {
+    const x = new Float32Array(RATE);
+    const random = seededRandom(5);
+    addStroke(x, "low", 0, RATE, 1, random);
+    const openAt = Math.round(0.25 * RATE);
+    const closeAt = Math.round(0.5 * RATE);
+    let previous = 0;
+    for (let i = openAt; i < x.length; i++) {
+      const noise = random() * 2 - 1;
+      // The ring dies within 10 ms once the hat closes.
+      const gain = i < closeAt ? 0.3 : 0.3 * Math.exp(-(i - closeAt) / (0.003 * RATE));
+      x[i] += gain * Math.exp(-(i - openAt) / RATE / 0.8) * (noise - previous);
+      previous = noise;
+    }
+    // The closing hat lies about 10 dB under the ring: no onset curve rises there.
+    addStroke(x, "high", closeAt, RATE, 0.1, random);
+    const hits = analyseBar(makeAudioData([x], RATE), 240).onsets;
+    const closing = hits.find((h) => Math.abs(h.time - 0.5) < 0.02);
+    expect(closing?.voices).toEqual(["high"]);
   });
 });

@@ -5,8 +5,9 @@
  * Drum hit detection. Onsets come from four detectors: a wide-band onset-strength curve (rises
  * of the low, mid and high envelopes, with adaptive threshold, least gap and decaying masking),
  * a kick-band pass (two 120 Hz low-passes), a hat-band pass (two 6 kHz high-passes, 3.5 kHz for
- * dark hats) and a soft-stroke pass (steep rises of the mid envelope in decibels, for ghost
- * notes, grace notes and roll strokes). Each hit's spectrum is measured in five bands and an
+ * dark hats), soft-stroke passes (steep rises of the mid and hat envelopes in decibels, for ghost
+ * notes, grace notes, roll strokes and quiet hats) and a choke pass (a ringing open hat cut short
+ * by the hat stroke that closes it). Each hit's spectrum is measured in five bands and an
  * eleven-band profile, and classified by `classifyHits`.
  */
 import type { AudioData } from "../core/audioData.ts";
@@ -143,9 +144,16 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     }
   }
 
-  for (const f of softStrokeFrames(wide.mid, found.map(frameOf), gap, rateHz))
-    found.push(measure(f, "snare"));
+  // A soft stroke clear of every known hit whose hat band rose as steeply may be a quiet hat.
+  const clear = (f: number) =>
+    !found.some((h) => Math.abs(h.time - (f * HOP) / rateHz) < SAME_HIT_SEC);
+  for (const f of softStrokeFrames(wide.mid, found.map(frameOf), gap, rateHz)) {
+    const hatRises = clear(f) && steepRise(hatEnv, f, HAT_SOFT.riseDb);
+    found.push({ ...measure(f, "snare"), hatRises });
+  }
   for (const f of softStrokeFrames(hatEnv, found.map(frameOf), gap, rateHz, HAT_SOFT))
+    found.push({ ...measure(f, "hat"), quiet: true });
+  for (const f of chokeFrames(hatEnv, found.map(frameOf), rateHz))
     found.push({ ...measure(f, "hat"), quiet: true });
   if (dark) for (const hit of found) hit.bands.air = hit.bands.airLo;
 
@@ -269,6 +277,74 @@ export function softStrokeFrames(
     accepted.push(f);
   }
   return accepted;
+}
+
+/** A ring holds while each frame is within these decibels of the last (cymbals decay slowly). */
+const RING_STEP_DB: [number, number] = [-2, 1.5];
+/** The ring's length before a choke, its least level under the bar's peak, and the choke's fall. */
+const CHOKE_RING_SEC = 0.02;
+const CHOKE_RING_DB = -21;
+const CHOKE_FALL_SEC = 0.017;
+const CHOKE_FALL_DB = 12;
+/** The fall has begun at the first frame this far under the ring. */
+const CHOKE_BEGUN_DB = 3;
+/** A choke this soon after a known hit is that hit's own transient dying away. */
+const CHOKE_AFTER_HIT_SEC = 0.06;
+/** What sounds after a choke (the closing hat) stays above this level under the bar's peak. */
+const CHOKE_AFTER_DB = -36;
+
+/**
+ * Frames where a ringing open hat is choked, which marks a hat stroke that closes it (a closed or
+ * pedal hat struck into the ring lies under it, and no onset curve rises there). Method: a
+ * plateau-then-cliff test on the hat band's log envelope: the band held level (each frame within
+ * `RING_STEP_DB` of the last) for `CHOKE_RING_SEC`, then falls at least `CHOKE_FALL_DB` within
+ * `CHOKE_FALL_SEC` to a level still above `CHOKE_AFTER_DB` (a gate or a sample's end falls to
+ * silence); the stroke is the first frame `CHOKE_BEGUN_DB` under the ring. Falls within
+ * `CHOKE_AFTER_HIT_SEC` after a known hit, or within `SAME_HIT_SEC` before one, are that hit's own.
+ */
+export function chokeFrames(
+  e: Float64Array,
+  knownFrames: readonly number[],
+  rateHz: number,
+): number[] {
+  const frames = e.length;
+  let peak = 0;
+  for (let f = 0; f < frames; f++) peak = Math.max(peak, e[f]);
+  if (peak <= 0) return [];
+  const toFrames = (sec: number) => Math.max(3, Math.round((sec * rateHz) / HOP));
+  const ring = toFrames(CHOKE_RING_SEC);
+  const fall = toFrames(CHOKE_FALL_SEC);
+  const afterHit = toFrames(CHOKE_AFTER_HIT_SEC);
+  const sameHit = Math.round((SAME_HIT_SEC * rateHz) / HOP);
+  const db = (f: number) => 20 * Math.log10(Math.max(e[f], peak * 1e-5) / peak);
+  const accepted: number[] = [];
+  for (let s = ring; s + fall + 2 < frames; s++) {
+    const top = db(s);
+    if (top < CHOKE_RING_DB || db(s + fall) > top - CHOKE_FALL_DB || db(s + 1) > top) continue;
+    let holds = true;
+    for (let g = s - ring + 1; g <= s && holds; g++) {
+      const step = db(g) - db(g - 1);
+      holds = step >= RING_STEP_DB[0] && step <= RING_STEP_DB[1];
+    }
+    if (!holds) continue;
+    let sounds = true;
+    for (let g = s + fall; g <= s + fall + 2; g++) sounds &&= db(g) >= CHOKE_AFTER_DB;
+    if (!sounds) continue;
+    let f = s + 1;
+    while (f < s + fall && db(f) > top - CHOKE_BEGUN_DB) f++;
+    if (knownFrames.some((k) => (f >= k && f - k < afterHit) || (k > f && k - f < sameHit)))
+      continue;
+    accepted.push(f);
+    s += fall;
+  }
+  return accepted;
+}
+
+/** Whether `e` rises at least `riseDb` from the frame before `f` to the frame after it. */
+function steepRise(e: Float64Array, f: number, riseDb: number): boolean {
+  const before = e[Math.max(0, f - 1)];
+  const after = Math.max(e[Math.min(e.length - 1, f + 1)], e[Math.min(e.length - 1, f + 2)]);
+  return after > 0 && (before <= 0 || 20 * Math.log10(after / before) >= riseDb);
 }
 
 /** The bar's hits at sensitivity 0.5, with the tempo it was analysed for and its length. */
