@@ -7,6 +7,7 @@
  * The view renders again only when the phrase or the screen's state texts change; the playhead
  * is moved by a signal effect on its own element, never by rendering, in the frame that moved it.
  */
+import { useSignal } from "@preact/signals";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import type { WaveSummary } from "../../engine/render/fillTypes.ts";
@@ -219,6 +220,17 @@ function WaveCanvas({ wave, fillFrom, dividers, hits, level }: WaveCanvasProps) 
 function Playhead() {
   const controller = useController();
   const line = useRef<HTMLDivElement>(null);
+  /** The view's width, kept by a resize observer: read in a frame it would force a layout. */
+  const viewWidth = useSignal(0);
+  useEffect(() => {
+    const parent = line.current?.parentElement;
+    if (!parent) return;
+    viewWidth.value = parent.clientWidth;
+    if (typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(() => (viewWidth.value = parent.clientWidth));
+    observer.observe(parent);
+    return () => observer.disconnect();
+  }, [viewWidth]);
   useFrameEffect(() => {
     const { transport, store } = controller;
     const element = line.current;
@@ -226,13 +238,22 @@ function Playhead() {
     const running = transport.running.value;
     const armed = transport.armed.value;
     const position = transport.playheadSec.value;
+    const width = viewWidth.value;
     if (!element) return;
     const shown = total > 0 && (running || armed || position > 0);
-    element.style.display = shown ? "block" : "none";
+    // Only what changed is written: an unchanged style costs nothing in the frame.
+    setStyle(element, "display", shown ? "block" : "none");
     if (!shown) return;
-    const width = element.parentElement?.clientWidth ?? 0;
-    element.style.transform = `translateX(${((Math.min(position, total) / total) * width).toFixed(2)}px)`;
-    element.style.opacity = running ? "1" : "0.5";
+    setStyle(element, "opacity", running ? "1" : "0.5");
+    setStyle(
+      element,
+      "transform",
+      `translateX(${((Math.min(position, total) / total) * width).toFixed(2)}px)`,
+    );
   });
   return <div ref={line} class="phrase-view__playhead" style={{ display: "none" }} />;
+}
+
+function setStyle(element: HTMLElement, name: "display" | "opacity" | "transform", value: string) {
+  if (element.style[name] !== value) element.style[name] = value;
 }
