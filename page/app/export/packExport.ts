@@ -6,24 +6,28 @@
  * ("exportPackFile", answered by `zkPackWritten`), so no request carries more than one file and
  * no file on disk is ever half-written. In a plain browser the pack downloads as one ZIP archive.
  *
- * The pack is built one file per task, the page breathing between them as the library build
- * does; the next file is built while the native side writes the one before. It runs on a
+ * The pack is built in slices (render, phrase, the WAV's frames, its base64 or CRC a piece at a
+ * time), the page getting a turn whenever the work since its last one has taken
+ * `PACK_SLICE_MS`, so no task holds the page for long; the next file is built while the native
+ * side writes the one before. It runs on a
  * snapshot of the loop, bar and settings taken when it starts, and leaves the current export
  * (and so the strip's file name) alone. Cancel stops after the file being written; a failed
  * file stops the pack. Either way the files already written stay and the status line says how
  * many.
  */
 import { signal } from "@preact/signals";
-import { bytesToBase64 } from "../../engine/core/base64.ts";
 import type { AudioData } from "../../engine/core/audioData.ts";
 import type { BarAnalysis } from "../../engine/core/hit.ts";
 import {
   buildExportFile,
+  exportAudio,
   type ExportChoices,
   type ExportFile,
 } from "../../engine/export/exportFile.ts";
 import type { GainAtTime } from "../../engine/export/exportMidi.ts";
-import { ZipWriter } from "../../engine/export/zipWriter.ts";
+import { applyLevelEnvelope } from "../../engine/export/levelEnvelope.ts";
+import { base64Sliced, writeWavSliced } from "../../engine/export/slicedEncode.ts";
+import { crc32Sliced, ZipWriter } from "../../engine/export/zipWriter.ts";
 import { builtInFills } from "../../engine/library/builtInFills.ts";
 import { assemblePhrase } from "../../engine/render/assemblePhrase.ts";
 import { buildFill } from "../../engine/render/buildFills.ts";
@@ -45,6 +49,12 @@ import {
 export const PACK_ANSWER_TIMEOUT_MS = 30_000;
 /** How long the status line keeps the pack's last word. */
 export const PACK_MESSAGE_MS = 12_000;
+
+/**
+ * Milliseconds of pack work after which the page gets a turn. A task runs at most this long
+ * plus one slice (the longest, a fill's render or phrase, takes a few milliseconds).
+ */
+export const PACK_SLICE_MS = 8;
 
 /** The pack's progress while it runs: files finished and files in all. */
 export interface PackProgress {
@@ -90,9 +100,41 @@ interface PackSnapshot {
 /** How one run ended. */
 type RunEnd = { kind: "done" } | { kind: "cancelled" } | { kind: "failed"; name: string };
 
-/** Lets the page breathe between files (a zero-delay timer, as between library batches). */
-function breathe(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+/**
+ * Gives the page a turn: resolves in a task of its own, after what is already queued (input,
+ * timers, the bridge's answers). A message, not a zero-delay timer: timers that follow each other
+ * are held back 4 ms apiece, which over a pack's thousand turns would add seconds.
+ */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** Paces one pack's work: a turn for the page once `PACK_SLICE_MS` of work has gone by. */
+class Pace {
+  private since = performance.now();
+
+  /** Gives the page a turn when the work since the last one has taken `PACK_SLICE_MS`. */
+  async turn(): Promise<void> {
+    if (performance.now() - this.since < PACK_SLICE_MS) return;
+    await nextTask();
+    this.since = performance.now();
+  }
+
+  /** Runs a sliced piece of work (see slicedEncode.ts) to its end, pacing between slices. */
+  async run<T>(work: Generator<void, T>): Promise<T> {
+    for (;;) {
+      const step = work.next();
+      if (step.done) return step.value;
+      await this.turn();
+    }
+  }
 }
 
 function newPackId(): string {
@@ -227,34 +269,49 @@ export class PackExport {
    * cannot be built (a WAV too long for its format). The render is the pack's own: the fills
    * shown on the pads keep no audio of it.
    */
-  private async fileOf(snapshot: PackSnapshot, entry: PackEntry): Promise<ExportFile | null> {
+  private async fileOf(
+    snapshot: PackSnapshot,
+    entry: PackEntry,
+    pace: Pace,
+  ): Promise<ExportFile | null> {
     try {
       const { bar, analysis, choices } = snapshot;
-      const shown = entry.described ? undefined : snapshot.built.get(entry.style.id);
-      const wav = choices.format === "wav";
-      // MIDI needs only the plan, which the pads' fills already have.
-      const fill = !wav && shown ? shown : buildFill(bar, analysis, entry.style, snapshot.share);
-      let phraseAudio: AudioData | null = null;
-      if (wav) {
-        await breathe();
-        fill.final.getChannelData(0);
-        await breathe();
-        phraseAudio = assemblePhrase(bar, fill.final, fill.phrase);
-        await breathe();
-      }
-      const file = buildExportFile(
-        {
+      if (choices.format === "midi") {
+        // MIDI needs only the plan, which the pads' fills already have.
+        const shown = entry.described ? undefined : snapshot.built.get(entry.style.id);
+        const fill = shown ?? buildFill(bar, analysis, entry.style, snapshot.share);
+        const source = {
           render: fill.phrase,
           final: fill.final,
-          phraseAudio,
+          phraseAudio: null,
           analysis,
           loopName: snapshot.loopName,
           fillLabel: entry.style.label,
           gainAt: snapshot.gainAt,
-        },
-        choices,
+        };
+        const file = buildExportFile(source, choices);
+        return file && { ...file, name: entry.fileName };
+      }
+      // WAV: what `buildExportFile` does, a slice at a time.
+      const fill = buildFill(bar, analysis, entry.style, snapshot.share);
+      await pace.turn();
+      fill.final.getChannelData(0);
+      await pace.turn();
+      // A fill-only file is cut from the final pass alone: no phrase is assembled for it.
+      const phraseAudio =
+        choices.scope === "phrase" ? assemblePhrase(bar, fill.final, fill.phrase) : fill.final;
+      await pace.turn();
+      const cut = exportAudio(
+        { render: fill.phrase, final: fill.final, phraseAudio },
+        choices.scope,
       );
-      return file && { ...file, name: entry.fileName };
+      if (!cut) return null;
+      const audio = snapshot.gainAt
+        ? applyLevelEnvelope(cut.audio, cut.startSec, snapshot.gainAt)
+        : cut.audio;
+      await pace.turn();
+      const bytes = await pace.run(writeWavSliced(audio, choices.bitDepth));
+      return { name: entry.fileName, bytes, type: "audio/wav" };
     } catch (error) {
       console.error(`building ${entry.fileName} failed:`, error);
       return null;
@@ -264,9 +321,10 @@ export class PackExport {
   /** The files in order, each fill then the notes: its name and file. */
   private async *files(
     snapshot: PackSnapshot,
+    pace: Pace,
   ): AsyncGenerator<{ name: string; file: ExportFile | null }> {
     for (const entry of snapshot.entries)
-      yield { name: entry.fileName, file: await this.fileOf(snapshot, entry) };
+      yield { name: entry.fileName, file: await this.fileOf(snapshot, entry, pace) };
     const notes = packNotes(snapshot.facts, snapshot.entries);
     yield {
       name: PACK_NOTES_NAME,
@@ -310,7 +368,8 @@ export class PackExport {
       return true;
     };
     let end: RunEnd = { kind: "done" };
-    for await (const { name, file } of this.files(snapshot)) {
+    const pace = new Pace();
+    for await (const { name, file } of this.files(snapshot, pace)) {
       if (!file) {
         end = { kind: "failed", name };
         break;
@@ -326,11 +385,11 @@ export class PackExport {
         (record) => record.packId === packId && record.filename === file.name,
         PACK_ANSWER_TIMEOUT_MS,
       );
-      const base64 = bytesToBase64(file.bytes);
-      await breathe();
+      const base64 = await pace.run(base64Sliced(file.bytes));
+      await pace.turn();
       sendToNative({ type: "exportPackFile", packId, filename: file.name, base64 });
       inFlight = { name: file.name, answer: writing.answer };
-      await breathe();
+      await pace.turn();
     }
     if (end.kind === "done" && !(await settle())) end = { kind: "failed", name: PACK_NOTES_NAME };
     // A cancelled or failed pack still counts the file that was on its way.
@@ -340,12 +399,14 @@ export class PackExport {
 
   private async toZip(snapshot: PackSnapshot): Promise<void> {
     const zip = new ZipWriter();
-    for await (const { file } of this.files(snapshot)) {
+    const pace = new Pace();
+    for await (const { file } of this.files(snapshot, pace)) {
       if (this.cancelled) return this.say("Pack cancelled.", false);
       if (!file) return this.say("Couldn't make the pack.", true);
-      zip.add(`${packFolderName(snapshot.loopName)}/${file.name}`, file.bytes);
+      const crc = await pace.run(crc32Sliced(file.bytes));
+      zip.add(`${packFolderName(snapshot.loopName)}/${file.name}`, file.bytes, crc);
       this.progress.value = { done: zip.count, total: this.progress.peek()?.total ?? zip.count };
-      await breathe();
+      await pace.turn();
     }
     const parts = zip.finish();
     const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
@@ -353,6 +414,7 @@ export class PackExport {
     for (const part of parts) {
       bytes.set(part, at);
       at += part.length;
+      await pace.turn();
     }
     const name = `${packFolderName(snapshot.loopName)}.zip`;
     downloadInBrowser({ name, bytes, type: "application/zip" });

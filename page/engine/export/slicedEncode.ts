@@ -9,8 +9,8 @@ import { makeAudioData, type AudioData } from "../core/audioData.ts";
 import { bytesToBase64 } from "../core/base64.ts";
 import { WAV_TOO_LARGE_MESSAGE, writeWav, type WavBitDepth } from "./wavWriter.ts";
 
-/** Sample frames written per slice of a WAV file (about a millisecond of work at 24 bits). */
-export const WAV_SLICE_FRAMES = 16_384;
+/** Sample frames written per slice of a WAV file (a few milliseconds of work at 24 bits). */
+export const WAV_SLICE_FRAMES = 65_536;
 /** Bytes encoded per slice of base64 (a multiple of 3, so the slices' texts join seamlessly). */
 export const BASE64_SLICE_BYTES = 3 * 131_072;
 
