@@ -72,6 +72,8 @@ async function open(
   offer: Record<string, unknown>,
   myFills?: string,
   answerAfterMs: number | null = 0,
+  // As the native side opens the page: saying when there is a session to restore.
+  query = offer.restore === true ? "&restore=1" : "",
 ): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
   await installFakeBackend(page);
@@ -109,7 +111,7 @@ async function open(
     },
     [offer, answerAfterMs] as const,
   );
-  await page.goto(`${server.url}plugin.html?tour=0`);
+  await page.goto(`${server.url}plugin.html?tour=0${query}`);
   return page;
 }
 
@@ -448,23 +450,24 @@ describe("the first phrase and the restore offer", () => {
 
   test("an offer that comes after the starter is ready: only the kept loop's phrase is sent", async () => {
     stored = base64ToBytes(grooveWav(100, 2));
-    const page = await open(NO_RESTORE, undefined, null);
-    // The starter is decoded and waits for the answer to "ready"; then the offer arrives.
-    await expect
-      .poll(async () => (await hold(page))[0], { timeout: 30_000, interval: 10 })
-      .not.toBeNull();
-    await deliverNative(page, "zkRestore", {
-      restore: true,
-      uiState: JSON.stringify({
-        version: 1,
-        followHost: true,
-        bar: 1,
-        loop: { kind: "file", name: "kit.wav" },
-      }),
-      name: "kit.wav",
-      bpm: 100,
-      demo: false,
-    });
+    // The answer comes 600 ms after "ready" (inside the 1 s wait), by when the starter is
+    // normally decoded and held; on a slower machine the restore itself keeps it out.
+    const page = await open(
+      {
+        restore: true,
+        uiState: JSON.stringify({
+          version: 1,
+          followHost: true,
+          bar: 1,
+          loop: { kind: "file", name: "kit.wav" },
+        }),
+        name: "kit.wav",
+        bpm: 100,
+        demo: false,
+      },
+      undefined,
+      600,
+    );
     await ready(page);
     await poll(() => loopTitle(page)).toBe("kit.wav");
     await poll(() => barReadout(page)).toMatch(/^2 \//);
@@ -472,24 +475,34 @@ describe("the first phrase and the restore offer", () => {
     // One phrase: the kept loop's on its bar; neither the starter's nor the kept loop's first bar.
     const sent = await moments(page);
     expect(sent.phrases).toHaveLength(1);
+    expect(sent.phrases[0]).toBeGreaterThan(sent.offer!);
     const [phrase] = await sentOfType(page, "previewBuffer");
     expect(phrase.loopEndSec).toBeCloseTo((2 * 240) / 100, 4);
+    const [start] = await hold(page);
+    console.log(
+      `an offer 600 ms after "ready": the starter ${start === null ? "was not yet decoded" : `was held from ${(start - sent.ready!).toFixed(0)} ms`}`,
+    );
     await page.close();
   });
 
   test.each([
-    { name: "nothing to restore, answered at once", answerAfterMs: 0, waits: false },
-    { name: "a native side that never answers", answerAfterMs: null, waits: true },
-  ])("$name: the starter's phrase is sent", async ({ name, answerAfterMs, waits }) => {
+    { name: "nothing to restore (a fresh start)", answerAfterMs: 0, query: "", waits: false },
+    {
+      name: "a session to restore, the native side never answering",
+      answerAfterMs: null,
+      query: "&restore=1",
+      waits: true,
+    },
+  ])("$name: the starter's phrase is sent", async ({ name, answerAfterMs, query, waits }) => {
     stored = null;
-    const page = await open(NO_RESTORE, undefined, answerAfterMs);
+    const page = await open(NO_RESTORE, undefined, answerAfterMs, query);
     await poll(async () => (await moments(page)).phrases.length).toBeGreaterThan(0);
     const sent = await moments(page);
     const [start, end] = await hold(page);
     const heldMs = start !== null && end !== null ? end - start : 0;
     const waitedMs = sent.phrases[0] - sent.ready!;
     if (waits) expect(waitedMs).toBeGreaterThanOrEqual(OFFER_WAIT_MS - 20);
-    else expect(heldMs).toBeLessThan(250);
+    else expect([start, end]).toEqual([null, null]);
     console.log(
       `${name}: the starter held ${heldMs.toFixed(0)} ms; "ready" to the first phrase ${waitedMs.toFixed(0)} ms`,
     );

@@ -1,16 +1,23 @@
 /**
- * The first start's hand-overs wait for the native side's answer to "ready" ("zkRestore").
- * When that answer offers a session to restore, a starter handed over before it would be
- * auditioned (its phrase sent to the voice) only to be replaced by the kept loop a moment later;
- * held until the answer, the first phrase the voice gets is the kept one. The native side
- * answers "ready" at once, with "restore" false when there is nothing to restore, so a fresh
- * start waits for one bridge round trip at most (the starter's decode usually takes longer). A
- * native side that never answers costs `OFFER_WAIT_MS` once; without the bridge (a plain
- * browser) nothing waits. A hold that happened is marked on the page's timeline
- * ("tamberlo:offer-hold-start", "tamberlo:offer-hold-end"), for the figures.
+ * The first start's hand-overs wait for the native side's answer to "ready" ("zkRestore") when
+ * the page's address says a session is to be restored ("restore=1", set by the native side as
+ * it opens the page). A starter handed over before that answer would be auditioned (its phrase
+ * sent to the voice) only to be replaced by the kept loop a moment later; held until the answer,
+ * the first phrase the voice gets is the kept one. A start with nothing to restore waits for
+ * nothing. The native side answers "ready" at once; one that never answers costs
+ * `OFFER_WAIT_MS` once. Without the bridge (a plain browser) nothing waits. A hold that
+ * happened is marked on the page's timeline ("tamberlo:offer-hold-start", "…-end").
  */
 import { effect, type ReadonlySignal } from "@preact/signals";
 import { markFirst } from "../../engine/core/stageMarks.ts";
+
+/** The address parameter by which the native side says a session is to be restored. */
+export const RESTORE_PARAM = "restore";
+
+/** Whether this page was opened to restore a session (its address says so). */
+export function restoreExpected(search: string = window.location.search): boolean {
+  return new URLSearchParams(search).get(RESTORE_PARAM) === "1";
+}
 
 /** The longest the first hand-over waits for the offer, in ms. */
 export const OFFER_WAIT_MS = 1000;

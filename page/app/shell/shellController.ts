@@ -13,7 +13,7 @@ import { watchCaptures } from "../capture/captureFlow.ts";
 import { captureOverride } from "../capture/captureTexts.ts";
 import { sendExportState } from "../export/exportState.ts";
 import { createKorvexLoader, fetchAnyBytes } from "../korvex/korvexLoader.ts";
-import { holdUntilOffered, type OfferHold } from "../session/offerHold.ts";
+import { holdUntilOffered, restoreExpected, type OfferHold } from "../session/offerHold.ts";
 import { beginRestore, holdsStarterLoads, RESTORE_FAILED } from "../session/sessionRestore.ts";
 import type { PageStore } from "../store/pageStore.ts";
 import type { ExportFile } from "./chrome.ts";
@@ -104,7 +104,8 @@ export function createShellController(store: PageStore, random: () => number = M
      * starter and watches for finished takes; answers the function that stops the watch.
      */
     start(): () => void {
-      const hold = (offerHold = holdUntilOffered(shell.sessionOffered, juceBackend() !== null));
+      const awaited = juceBackend() !== null && restoreExpected();
+      const hold = (offerHold = holdUntilOffered(shell.sessionOffered, awaited));
       const stopRestore = onNative("zkRestore", (offer) => {
         void beginRestore(offer, {
           store,
