@@ -65,13 +65,14 @@ const DESCRIBED = parseMyFills(JSON.stringify([{ id: "described-7", spec: STUB_S
 
 /**
  * Opens the page with the fake bridge answering "ready" with `offer` after `answerAfterMs` (never
- * with null); `myFills` is what this device's My Fills holds as the page starts. The page's clock
- * at "ready", at the answer and at each "previewBuffer" is kept as `__times`.
+ * with null; "whenHeld": once the first starter waits for the answer); `myFills` is what this
+ * device's My Fills holds as the page starts. The page's clock at "ready", at the answer and at
+ * each "previewBuffer" is kept as `__times`.
  */
 async function open(
   offer: Record<string, unknown>,
   myFills?: string,
-  answerAfterMs: number | null = 0,
+  answerAfterMs: number | null | "whenHeld" = 0,
   // As the native side opens the page: saying when there is a session to restore.
   query = offer.restore === true ? "&restore=1" : "",
 ): Promise<Page> {
@@ -101,11 +102,17 @@ async function open(
         if (type === "previewBuffer") moments.phrases.push(performance.now());
         if (type === "ready") {
           moments.ready = performance.now();
-          if (after !== null)
-            setTimeout(() => {
-              moments.offer = performance.now();
-              backend.__deliver("zkRestore", answer);
-            }, after);
+          const deliver = () => {
+            moments.offer = performance.now();
+            backend.__deliver("zkRestore", answer);
+          };
+          // "whenHeld": once the first starter is held waiting for the answer, or after 900 ms.
+          const held = () =>
+            performance.getEntriesByName("tamberlo:offer-hold-start").length > 0 ||
+            performance.now() - moments.ready! >= 900;
+          const whenHeld = () => (held() ? deliver() : setTimeout(whenHeld, 5));
+          if (after === "whenHeld") whenHeld();
+          else if (after !== null) setTimeout(deliver, after);
         }
       };
     },
@@ -450,8 +457,8 @@ describe("the first phrase and the restore offer", () => {
 
   test("an offer that comes after the starter is ready: only the kept loop's phrase is sent", async () => {
     stored = base64ToBytes(grooveWav(100, 2));
-    // The answer comes 600 ms after "ready" (inside the 1 s wait), by when the starter is
-    // normally decoded and held; on a slower machine the restore itself keeps it out.
+    // The answer comes once the decoded starter is held for it (or, on a machine too slow to
+    // decode it by then, 900 ms after "ready", inside the 1 s wait: the restore keeps it out).
     const page = await open(
       {
         restore: true,
@@ -466,7 +473,7 @@ describe("the first phrase and the restore offer", () => {
         demo: false,
       },
       undefined,
-      600,
+      "whenHeld",
     );
     await ready(page);
     await poll(() => loopTitle(page)).toBe("kit.wav");
@@ -480,7 +487,7 @@ describe("the first phrase and the restore offer", () => {
     expect(phrase.loopEndSec).toBeCloseTo((2 * 240) / 100, 4);
     const [start] = await hold(page);
     console.log(
-      `an offer 600 ms after "ready": the starter ${start === null ? "was not yet decoded" : `was held from ${(start - sent.ready!).toFixed(0)} ms`}`,
+      `an offer ${(sent.offer! - sent.ready!).toFixed(0)} ms after "ready": the starter ${start === null ? "was not yet decoded" : `was held from ${(start - sent.ready!).toFixed(0)} ms`}`,
     );
     await page.close();
   });
