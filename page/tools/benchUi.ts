@@ -156,7 +156,8 @@ const BREAKDOWN: readonly [string, string, string][] = [
   ["decode", "decode-start", "decode-end"],
   ["tempo", "tempo-start", "tempo-end"],
   ["bar analysis", "analysis-start", "analysis-end"],
-  ["first render (the selected fill)", "render-start", "render-end"],
+  ["first render (the selected fill planned)", "render-start", "render-end"],
+  ["first phrase (last pass mixed, passes joined)", "phrase-start", "phrase-end"],
   ["encode (WAV, base64)", "encode-start", "encode-end"],
   ["bridge transfer (send call)", "encode-end", "sent"],
 ];

@@ -7,6 +7,7 @@ import { makeAudioData, type AudioData } from "../core/audioData.ts";
 import { fadeInLength, fadeOutLength } from "./cutFades.ts";
 import type { FillRender } from "./fillTypes.ts";
 import { holdPeak } from "./peakLevel.ts";
+import { markFirst } from "../core/stageMarks.ts";
 import { speakerMix } from "./speakerMix.ts";
 
 /** On a cut bar, pass 1 rings this far past its playable end into pass 2. */
@@ -86,6 +87,7 @@ function addFaded(
  * `final` from the bar line, its tail beyond the phrase dropped; stereo, peak held at 0.99.
  */
 export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRender): AudioData {
+  markFirst("phrase-start");
   bar = speakerMix(bar);
   const rate = bar.sampleRate;
   const length = Math.round(plan.totalSec * rate);
@@ -102,5 +104,6 @@ export function assemblePhrase(bar: AudioData, final: AudioData, plan: FillRende
     return out;
   });
   holdPeak(channels, 0);
+  markFirst("phrase-end");
   return makeAudioData(channels, rate);
 }
