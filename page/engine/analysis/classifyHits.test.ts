@@ -37,6 +37,42 @@ function classifyOne(measured: MeasuredHit) {
 
 describe("classifyHits", () => {
   test.each([
+    [
+      "a ghost snare under a hat sounds mid as well",
+      { body: 0.3, crack: 0.2, air: 1 },
+      true,
+      ["mid", "high"],
+    ],
+    [
+      "a hat with a little more body stays a hat",
+      { body: 0.06, crack: 0.2, air: 1 },
+      true,
+      ["high"],
+    ],
+    [
+      "body under half the softest snare's stays a hat",
+      { body: 0.2, crack: 0.2, air: 1 },
+      true,
+      ["high"],
+    ],
+    ["no snare in the bar to measure against", { body: 0.3, crack: 0.2, air: 1 }, false, ["high"]],
+  ])("%s", (_name, bands, withSnare, voices) => {
+    const hat = (time: number) => hit({ body: 0.02, crack: 0.2, air: 1 }, "wide", 0.5, time);
+    const bar = [
+      hat(0),
+      hit(bands, "wide", 0.5, 0.25),
+      hat(0.5),
+      ...(withSnare ? [hit({ body: 0.5, crack: 0.5, air: 0.1 }, "wide", 0.7, 0.75)] : []),
+      hat(1),
+      ...REFERENCES.map((r) => ({ ...r, time: r.time + 1 })),
+    ];
+    const found = classifyHits(bar);
+    expect(found[1].voices).toEqual(voices);
+    expect(found[0].voices).toEqual(["high"]);
+    if (withSnare) expect(found[3].voices).toEqual(["mid"]);
+  });
+
+  test.each([
     ["kick 0.9, snare 0.6 → low only", { sub: 0.9, body: 0.6, crack: 0.6 }, ["low"]],
     ["kick 0.8, snare 0.6 → low and mid", { sub: 0.8, body: 0.6, crack: 0.6 }, ["low", "mid"]],
     ["kick 0.9, snare 0.8 → low and mid", { sub: 0.9, body: 0.8, crack: 0.8 }, ["low", "mid"]],

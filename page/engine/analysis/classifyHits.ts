@@ -142,6 +142,33 @@ function dropKickCrack(kept: Hit[]): void {
 }
 const KICK_MID_CRACK = 0.4;
 
+/**
+ * A soft snare struck with a hat reads as the hat alone: its wires and the hat fill the air band
+ * and its body stays under the snare threshold. Among a bar's hat-only hits, one whose body-to-air
+ * ratio is `MASKED_SNARE_RATIO` times the least of them (a hat adds little body), and whose body
+ * reaches `MASKED_SNARE_BODY` of the softest snare of the bar (a snare sounding without the kick),
+ * sounds in "mid" as well. Method: a band-ratio outlier test against the bar's own hats, with the
+ * bar's own softest snare as the level floor (masked-stroke reading from the spectral residual).
+ */
+function addMaskedSnares(kept: Hit[], midLevel: (h: Hit) => number): void {
+  const hatOnly = kept.filter((h) => h.voices.length === 1 && h.voices[0] === "high");
+  const snareBodies = kept
+    .filter((h) => h.voices.includes("mid") && !h.voices.includes("low"))
+    .map((h) => h.bands.body);
+  if (hatOnly.length < 2 || snareBodies.length === 0) return;
+  const bodyPerAir = (h: Hit) => h.bands.body / Math.max(h.bands.air, 1e-12);
+  const leastHat = Math.min(...hatOnly.map(bodyPerAir));
+  const leastSnare = Math.min(...snareBodies);
+  for (const h of hatOnly) {
+    if (bodyPerAir(h) <= MASKED_SNARE_RATIO * leastHat) continue;
+    if (h.bands.body <= MASKED_SNARE_BODY * leastSnare) continue;
+    h.voices = ["mid", "high"];
+    h.vels.mid = velocityCurve(midLevel(h));
+  }
+}
+const MASKED_SNARE_RATIO = 4;
+const MASKED_SNARE_BODY = 0.5;
+
 function percentile(values: number[], share: number): number {
   if (values.length === 0) return 0;
   const sorted = [...values].sort((a, b) => a - b);
@@ -253,6 +280,9 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     kept.push({ time, amp, bands, origin, scores, band, voices, vels, velocity: 0 });
   }
 
+  addMaskedSnares(kept, (h) =>
+    Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack)),
+  );
   dropKickCrack(kept);
   const loudest = kept.reduce((max, h) => Math.max(max, h.amp), 0);
   const divisor = loudest === 0 ? 1 : loudest;
