@@ -37,6 +37,23 @@ function classifyOne(measured: MeasuredHit) {
 
 describe("classifyHits", () => {
   test.each([
+    ["a tom's body above the kicks' low end → mid", [0.2, 0.6, 1, 0.3], ["mid"]],
+    ["a kick with a little more body stays low", [1, 1, 0.4, 0.1], ["low"]],
+  ])("%s", (_name, lowProfile, voices) => {
+    const rest = [0.05, 0.04, 0.03, 0.02, 0.01, 0.01, 0.01];
+    const kick = (time: number) =>
+      withProfile(hit({ sub: 1, body: 0.3 }, "wide", 1, time), [1, 0.8, 0.3, 0.1, ...rest]);
+    const found = classifyHits([
+      kick(0),
+      kick(0.5),
+      withProfile(hit({ sub: 0.8, body: 0.5 }, "wide", 1, 1), [...lowProfile, ...rest]),
+      ...REFERENCES.map((r) => ({ ...r, time: r.time + 1 })),
+    ]);
+    expect(found[2].voices).toEqual(voices);
+    expect(found[0].voices).toEqual(["low"]);
+  });
+
+  test.each([
     [
       "a ghost snare under a hat sounds mid as well",
       { body: 0.3, crack: 0.2, air: 1 },

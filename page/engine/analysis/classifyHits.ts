@@ -167,6 +167,41 @@ function addMaskedSnares(kept: Hit[], midLevel: (h: Hit) => number): void {
   }
 }
 const MASKED_SNARE_RATIO = 4;
+
+/**
+ * A tom's pitched body sits above a kick's in the low end, though both fill the kick band. A hit
+ * sounding "low" without "mid" whose low-band centroid (power-weighted over the profile's four
+ * bands 30–350 Hz) lies `TOM_CENTROID` times above the least of the bar's such hits (its kicks)
+ * is a tom: it sounds in "mid" instead. Method: spectral centroid of the low band, relative to the
+ * bar's own kicks.
+ */
+function kicksToToms(kept: Hit[], lowCentroids: Map<Hit, number>, midLevel: (h: Hit) => number) {
+  const kicks = kept.filter((h) => h.voices.includes("low") && !h.voices.includes("mid"));
+  const centroids = kicks.map((h) => lowCentroids.get(h)).filter((c) => c !== undefined);
+  if (centroids.length < 2) return;
+  const least = Math.min(...centroids);
+  for (const h of kicks) {
+    const c = lowCentroids.get(h);
+    if (c === undefined || c <= TOM_CENTROID * least) continue;
+    h.voices = h.voices.map((v) => (v === "low" ? "mid" : v));
+    if (h.band === "low") h.band = "mid";
+    delete h.vels.low;
+    h.vels.mid = velocityCurve(midLevel(h));
+  }
+}
+const TOM_CENTROID = 1.7;
+/** Centres of the profile's four lowest bands, Hz. */
+const LOW_PROFILE_CENTRES_HZ = [46, 92, 155, 265];
+
+function lowCentroid(profile: Float64Array): number | undefined {
+  let num = 0;
+  let den = 0;
+  for (const [b, centre] of LOW_PROFILE_CENTRES_HZ.entries()) {
+    num += profile[b] * profile[b] * centre;
+    den += profile[b] * profile[b];
+  }
+  return den > 0 ? num / den : undefined;
+}
 const MASKED_SNARE_BODY = 0.5;
 
 function percentile(values: number[], share: number): number {
@@ -209,6 +244,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
 
   const model = kitModelLevels(measured);
   const kept: Hit[] = [];
+  const lowCentroids = new Map<Hit, number>();
   for (const [index, m] of measured.entries()) {
     const { sub, body, crack, air } = m.bands;
     const r = {
@@ -278,11 +314,14 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     }
     const { time, amp, bands, origin } = m;
     kept.push({ time, amp, bands, origin, scores, band, voices, vels, velocity: 0 });
+    const centroid = m.profile && lowCentroid(m.profile);
+    if (centroid !== undefined) lowCentroids.set(kept[kept.length - 1], centroid);
   }
 
-  addMaskedSnares(kept, (h) =>
-    Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack)),
-  );
+  const midLevel = (h: Hit) =>
+    Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack));
+  addMaskedSnares(kept, midLevel);
+  kicksToToms(kept, lowCentroids, midLevel);
   dropKickCrack(kept);
   const loudest = kept.reduce((max, h) => Math.max(max, h.amp), 0);
   const divisor = loudest === 0 ? 1 : loudest;
