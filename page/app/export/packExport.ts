@@ -28,7 +28,7 @@ import type { GainAtTime } from "../../engine/export/exportMidi.ts";
 import { applyLevelEnvelope } from "../../engine/export/levelEnvelope.ts";
 import { base64Sliced, writeWavSliced } from "../../engine/export/slicedEncode.ts";
 import { crc32Sliced, ZipWriter } from "../../engine/export/zipWriter.ts";
-import { builtInFills } from "../../engine/library/builtInFills.ts";
+import { builtInPadOrder } from "../library/padGroups.ts";
 import { assemblePhrase } from "../../engine/render/assemblePhrase.ts";
 import { buildFill } from "../../engine/render/buildFills.ts";
 import type { BuiltFill } from "../../engine/render/fillTypes.ts";
@@ -237,7 +237,13 @@ export class PackExport {
     const map = this.exports.map();
     const loopName = store.loop.peek()?.name ?? null;
     const described = store.library.saved.peek().map((fill) => fill.style);
-    const entries = packEntries(loopName, builtInFills, described, settings.scope, settings.format);
+    const entries = packEntries(
+      loopName,
+      builtInPadOrder(),
+      described,
+      settings.scope,
+      settings.format,
+    );
     const gainAt = store.levelGain.peek();
     return {
       bar,

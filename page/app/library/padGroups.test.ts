@@ -1,7 +1,15 @@
 import { describe, expect, test } from "vitest";
 import { makeDescribedFill } from "../../engine/library/describedFill.ts";
 import { dealDiceRoll } from "./diceRoll.ts";
-import { padGroups, pageCount, selectedLivesOn, type BrowserLists } from "./padGroups.ts";
+import { builtInFills } from "../../engine/library/builtInFills.ts";
+import { fillFamilies, fillPages } from "../../engine/library/fillFamilies.ts";
+import {
+  builtInPadOrder,
+  padGroups,
+  pageCount,
+  selectedLivesOn,
+  type BrowserLists,
+} from "./padGroups.ts";
 
 const spec = (label: string) => ({ label, beats: 1, steps: [{ at: 0, voice: "low" }] });
 const sessionFill = makeDescribedFill("custom:1", spec("Session One"));
@@ -92,5 +100,21 @@ describe("the Library column's counts and dots", () => {
       selectedLivesOn(page as 1, id, { starred, saved }),
     );
     expect(on).toEqual(pages);
+  });
+});
+
+describe("the pads' order across pages", () => {
+  test("every built-in fill once, page by page in the buttons' order, each page as it shows", () => {
+    const order = builtInPadOrder();
+    expect(new Set(order.map((fill) => fill.id)).size).toBe(builtInFills.length);
+    expect(order).toHaveLength(builtInFills.length);
+    const pageOf = (family: string) => fillFamilies.find((entry) => entry.id === family)!.page;
+    const place = (page: number) => fillPages.findIndex((entry) => entry.id === page);
+    const places = order.map((fill) => place(pageOf(fill.family)));
+    // The families' own order interleaves pages (Drummer II's lie between Drummer's).
+    expect(places).toEqual([...places].sort((a, b) => a - b));
+    expect(order.slice(0, 6).map((fill) => fill.id)).toEqual(
+      padGroups(1, none)[0].pads.map((pad) => pad.fill.id),
+    );
   });
 });

@@ -5,7 +5,7 @@
  * Also where the selected fill lives, for the Library column's dots and counts.
  */
 import { builtInFills, findBuiltInFill } from "../../engine/library/builtInFills.ts";
-import { fillFamilies } from "../../engine/library/fillFamilies.ts";
+import { fillFamilies, fillPages } from "../../engine/library/fillFamilies.ts";
 import type { DescribedFill, FillPageId, FillSpec } from "../../engine/render/fillTypes.ts";
 import { DICE_GROUPS, type DiceRoll } from "./diceRoll.ts";
 import { DICE_ROLL_PAGE, MY_FILLS_PAGE } from "../store/libraryState.ts";
@@ -104,6 +104,16 @@ export function padGroups(page: FillPageId, lists: BrowserLists): PadGroup[] {
     });
   }
   return groups;
+}
+
+const NO_LISTS: BrowserLists = { session: [], saved: [], starred: [], dice: null };
+
+/** Every built-in fill once, in the order its pad is shown: page by page, group by group. */
+export function builtInPadOrder(): FillSpec[] {
+  return fillPages
+    .filter((page) => page.id !== MY_FILLS_PAGE && page.id !== DICE_ROLL_PAGE)
+    .flatMap((page) => padGroups(page.id, NO_LISTS))
+    .flatMap((group) => group.pads.flatMap((pad) => (pad.kind === "builtIn" ? [pad.fill] : [])));
 }
 
 /** The number beside a page row: 18, or on My Fills the saved plus the starred. */
