@@ -327,6 +327,18 @@ void BridgeDispatcher::openDialog (const DesktopServices::Dialog& dialog, Deskto
                         });
 }
 
+bool BridgeDispatcher::offersRestore (const SavedSession& s, int readyNumber) const
+{
+    // The standalone has no project: its first page start never restores.
+    return (! processor.isStandalone() || readyNumber != 1) && s.uiState.isNotEmpty()
+           && (s.srcDemo || ! s.srcWav.isEmpty());
+}
+
+bool BridgeDispatcher::offersRestoreAtFirstStart() const
+{
+    return readyCount == 0 && offersRestore (sessionSnapshot, 1);
+}
+
 void BridgeDispatcher::onReady()
 {
     hooks.pageReady();
@@ -338,9 +350,7 @@ void BridgeDispatcher::onReady()
         sessionSnapshot = processor.savedSession();
 
     const auto& s = sessionSnapshot;
-    const bool restore = (! processor.isStandalone() || readyCount != 1) && s.uiState.isNotEmpty()
-                         && (s.srcDemo || ! s.srcWav.isEmpty());
-    if (! restore)
+    if (! offersRestore (s, readyCount))
     {
         hooks.emit ("zkRestore", makeRecord ({ { "restore", false } }));
         return;

@@ -71,6 +71,10 @@ public:
     /// The session the page was last offered ("restore.wav" serves its loop).
     const SavedSession& offeredSession() const noexcept { return sessionSnapshot; }
 
+    /// Whether the page's first "ready" will be answered with a session to restore (told to the
+    /// page in its address, so a start with nothing to restore waits for no answer).
+    bool offersRestoreAtFirstStart() const;
+
     /// Background answers (stretch, sample read, API post) not yet emitted or dropped, across all
     /// dispatchers; tests wait for 0. Any thread.
     static int backgroundAnswersInFlight() noexcept;
@@ -78,6 +82,8 @@ public:
 private:
     // Requests with more to them than a processor call.
     void onReady();
+    /// Whether `session` is offered to the page at its `readyNumber`th "ready" (1 for the first).
+    bool offersRestore (const SavedSession& session, int readyNumber) const;
     void sourceAudioChunk (const juce::var& record);
     void sourceAudioEnd (const juce::var& record);
     void stretchAudio (const juce::var& record);

@@ -22,13 +22,16 @@ constexpr double hostStaleAfterMs = 400.0;
 constexpr double directHoldMs = 2000.0;
 
 /// The page's address, with the maker's addresses set in the environment as query parameters,
-/// and for test runs TAMBERLO_PAGE_QUERY (letters, digits and "=&_.-" only, anything else is
-/// ignored), e.g. "theme=aurora&tour=0".
-juce::String pageAddress()
+/// "restore=1" when the page's "ready" will be answered with a session to restore (its first
+/// starter then waits for that answer), and for test runs TAMBERLO_PAGE_QUERY (letters, digits
+/// and "=&_.-" only, anything else is ignored), e.g. "theme=aurora&tour=0".
+juce::String pageAddress (bool restoring)
 {
     const auto root = SablewickWebView::getResourceProviderRoot();
     juce::StringArray query;
     query.add (tamberlo::MakerServers::pageAddressOverrides());
+    if (restoring)
+        query.add ("restore=1");
     const auto testQuery = juce::SystemStats::getEnvironmentVariable ("TAMBERLO_PAGE_QUERY", {});
     if (testQuery.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789=&_.-"))
         query.add (testQuery);
@@ -91,7 +94,7 @@ SablewickEditor::SablewickEditor (SablewickProcessor& p)
             .withEventListener ("zkToNative", [this] (const juce::var& record) { receiveFromPage (record); });
     webView = std::make_unique<PinnedWebView> (options);
     addAndMakeVisible (*webView);
-    webView->goToURL (pageAddress());
+    webView->goToURL (pageAddress (dispatcher->offersRestoreAtFirstStart()));
 
     addAndMakeVisible (exportStrip);
 
