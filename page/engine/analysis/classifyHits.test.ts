@@ -37,6 +37,22 @@ function classifyOne(measured: MeasuredHit) {
 
 describe("classifyHits", () => {
   test.each([
+    ["a snare's wires under a third of the bar's hats' air are no hat", 1.5, ["mid"]],
+    ["air a hat struck with it would bring stays a hat", 1, ["mid", "high"]],
+  ])("%s", (_name, hatAir, voices) => {
+    const hat = (time: number) => hit({ body: 0.02, crack: 0.2, air: hatAir }, "wide", 0.5, time);
+    const found = classifyHits([
+      hat(0),
+      hat(0.25),
+      hit({ body: 1, crack: 1, air: 0.48 }, "wide", 1, 0.5),
+      hat(0.75),
+      ...REFERENCES.map((r) => ({ ...r, time: r.time + 1 })),
+    ]);
+    expect(found[2].voices).toEqual(voices);
+    expect(found[0].voices).toEqual(["high"]);
+  });
+
+  test.each([
     ["a tom's body above the kicks' low end → mid", [0.2, 0.6, 1, 0.3], ["mid"]],
     ["a kick with a little more body stays low", [1, 1, 0.4, 0.1], ["low"]],
   ])("%s", (_name, lowProfile, voices) => {

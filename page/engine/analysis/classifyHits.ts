@@ -190,6 +190,29 @@ function kicksToToms(kept: Hit[], lowCentroids: Map<Hit, number>, midLevel: (h: 
   }
 }
 const TOM_CENTROID = 1.7;
+
+/**
+ * A snare's wires reach the hat band, and a snare stroke can then read as a hat as well. A hit
+ * sounding "mid" and "high" without the kick whose air is under `WIRE_AIR` of the median air of
+ * the bar's hat-only hits loses "high": a hat struck with it would bring at least a hat's air.
+ * Method: band-level comparison with the bar's own hats.
+ */
+function dropWireHats(kept: Hit[]): void {
+  const hatAirs = kept
+    .filter((h) => h.voices.length === 1 && h.voices[0] === "high")
+    .map((h) => h.bands.air);
+  if (hatAirs.length < 2) return;
+  const least = WIRE_AIR * percentile(hatAirs, 0.5);
+  for (const h of kept) {
+    if (!h.voices.includes("mid") || !h.voices.includes("high") || h.voices.includes("low"))
+      continue;
+    if (h.bands.air >= least) continue;
+    h.voices = h.voices.filter((v) => v !== "high");
+    if (h.band === "high") h.band = "mid";
+    delete h.vels.high;
+  }
+}
+const WIRE_AIR = 1 / 3;
 /** Centres of the profile's four lowest bands, Hz. */
 const LOW_PROFILE_CENTRES_HZ = [46, 92, 155, 265];
 
@@ -322,6 +345,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack));
   addMaskedSnares(kept, midLevel);
   kicksToToms(kept, lowCentroids, midLevel);
+  dropWireHats(kept);
   dropKickCrack(kept);
   const loudest = kept.reduce((max, h) => Math.max(max, h.amp), 0);
   const divisor = loudest === 0 ? 1 : loudest;
