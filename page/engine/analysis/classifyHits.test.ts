@@ -74,26 +74,42 @@ describe("classifyHits", () => {
       "a ghost snare under a hat sounds mid as well",
       { body: 0.3, crack: 0.2, air: 1 },
       true,
+      false,
       ["mid", "high"],
     ],
     [
       "a hat with a little more body stays a hat",
       { body: 0.06, crack: 0.2, air: 1 },
       true,
+      false,
       ["high"],
     ],
     [
       "body under half the softest snare's stays a hat",
       { body: 0.2, crack: 0.2, air: 1 },
       true,
+      false,
       ["high"],
     ],
-    ["no snare in the bar to measure against", { body: 0.3, crack: 0.2, air: 1 }, false, ["high"]],
-  ])("%s", (_name, bands, withSnare, voices) => {
+    [
+      "no snare in the bar to measure against",
+      { body: 0.3, crack: 0.2, air: 1 },
+      false,
+      false,
+      ["high"],
+    ],
+    [
+      "a stroke of the quiet hat pass stays a hat",
+      { body: 0.3, crack: 0.2, air: 1 },
+      true,
+      true,
+      ["high"],
+    ],
+  ])("%s", (_name, bands, withSnare, quiet, voices) => {
     const hat = (time: number) => hit({ body: 0.02, crack: 0.2, air: 1 }, "wide", 0.5, time);
     const bar = [
       hat(0),
-      hit(bands, "wide", 0.5, 0.25),
+      { ...hit(bands, quiet ? "hat" : "wide", 0.5, 0.25), quiet },
       hat(0.5),
       ...(withSnare ? [hit({ body: 0.5, crack: 0.5, air: 0.1 }, "wide", 0.7, 0.75)] : []),
       hat(1),

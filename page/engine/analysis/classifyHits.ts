@@ -150,7 +150,7 @@ const KICK_MID_CRACK = 0.4;
  * sounds in "mid" as well. Method: a band-ratio outlier test against the bar's own hats, with the
  * bar's own softest snare as the level floor (masked-stroke reading from the spectral residual).
  */
-function addMaskedSnares(kept: Hit[], midLevel: (h: Hit) => number): void {
+function addMaskedSnares(kept: Hit[], quiet: ReadonlySet<Hit>, midLevel: (h: Hit) => number): void {
   const hatOnly = kept.filter((h) => h.voices.length === 1 && h.voices[0] === "high");
   const snareBodies = kept
     .filter((h) => h.voices.includes("mid") && !h.voices.includes("low"))
@@ -160,7 +160,8 @@ function addMaskedSnares(kept: Hit[], midLevel: (h: Hit) => number): void {
   const leastHat = Math.min(...hatOnly.map(bodyPerAir));
   const leastSnare = Math.min(...snareBodies);
   for (const h of hatOnly) {
-    if (bodyPerAir(h) <= MASKED_SNARE_RATIO * leastHat) continue;
+    // A stroke of the quiet hat pass is clear of every louder hit, and its air is low anyway.
+    if (quiet.has(h) || bodyPerAir(h) <= MASKED_SNARE_RATIO * leastHat) continue;
     if (h.bands.body <= MASKED_SNARE_BODY * leastSnare) continue;
     h.voices = ["mid", "high"];
     h.vels.mid = velocityCurve(midLevel(h));
@@ -268,6 +269,7 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   const model = kitModelLevels(measured);
   const kept: Hit[] = [];
   const lowCentroids = new Map<Hit, number>();
+  const quietHits = new Set<Hit>();
   for (const [index, m] of measured.entries()) {
     const { sub, body, crack, air } = m.bands;
     const r = {
@@ -339,11 +341,12 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     kept.push({ time, amp, bands, origin, scores, band, voices, vels, velocity: 0 });
     const centroid = m.profile && lowCentroid(m.profile);
     if (centroid !== undefined) lowCentroids.set(kept[kept.length - 1], centroid);
+    if (m.quiet) quietHits.add(kept[kept.length - 1]);
   }
 
   const midLevel = (h: Hit) =>
     Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack));
-  addMaskedSnares(kept, midLevel);
+  addMaskedSnares(kept, quietHits, midLevel);
   kicksToToms(kept, lowCentroids, midLevel);
   dropWireHats(kept);
   dropKickCrack(kept);
