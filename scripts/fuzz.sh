@@ -56,9 +56,10 @@ for target in "${TARGETS[@]}"; do
   echo "== $target: ${SECONDS_PER_TARGET} s"
   # The readers whose time grows with the input's size (a host's state blob, a page record)
   # get inputs of up to 8 MB: libFuzzer's default limit of 4,096 bytes hid a blob of many
-  # properties that took minutes to read.
+  # properties that took minutes to read. Length control off: with it, libFuzzer lets inputs grow
+  # only slowly from the seeds' size, and a one-minute run never got past a few hundred bytes.
   case "$target" in
-    fuzz_set_state | fuzz_bridge_json) max_len=(-max_len=8388608) ;;
+    fuzz_set_state | fuzz_bridge_json) max_len=(-max_len=8388608 -len_control=0) ;;
     *) max_len=() ;;
   esac
   # The first corpus folder takes the new inputs; the seeds are only read.
