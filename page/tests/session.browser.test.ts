@@ -9,7 +9,10 @@ import type { Browser, Page } from "playwright-core";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { makeAudioData, type AudioData } from "../engine/core/audioData.ts";
 import { base64ToBytes } from "../engine/core/base64.ts";
+import { wavToBase64 } from "../engine/export/wavWriter.ts";
+import { readWav } from "../engine/intake/wavReader.ts";
 import { parseMyFills } from "../engine/library/storedLists.ts";
 import { encodeWav } from "../engine/platform/encodedFixtures.ts";
 import { LANE_SLOTS } from "../app/automation/levelLane.ts";
@@ -60,6 +63,23 @@ function grooveMp3(): Uint8Array {
   }
 }
 
+/** A WAV in base64 with every sample multiplied by `gain`. */
+function scaled(base64: string, gain: number): AudioData {
+  const audio = readWav(base64ToBytes(base64)!)!;
+  const channels = Array.from({ length: audio.numberOfChannels }, (_, c) =>
+    audio.getChannelData(c).map((sample) => sample * gain),
+  );
+  return makeAudioData(channels, audio.sampleRate);
+}
+
+/** The largest sample's size over every channel. */
+function peak(audio: AudioData): number {
+  let most = 0;
+  for (let c = 0; c < audio.numberOfChannels; c++)
+    for (const sample of audio.getChannelData(c)) most = Math.max(most, Math.abs(sample));
+  return most;
+}
+
 /** A described fill as the page makes one, and as My Fills stores it. */
 const DESCRIBED = parseMyFills(JSON.stringify([{ id: "described-7", spec: STUB_SPEC }]))[0];
 
@@ -75,6 +95,8 @@ async function open(
   answerAfterMs: number | null | "whenHeld" = 0,
   // As the native side opens the page: saying when there is a session to restore.
   query = offer.restore === true ? "&restore=1" : "",
+  /** More of the test's own set-up, run before the page's script. */
+  beforeStart?: (page: Page) => Promise<unknown>,
 ): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1020, height: 810 } });
   await installFakeBackend(page);
@@ -118,6 +140,7 @@ async function open(
     },
     [offer, answerAfterMs] as const,
   );
+  await beforeStart?.(page);
   await page.goto(`${server.url}plugin.html?tour=0${query}`);
   return page;
 }
@@ -437,6 +460,60 @@ describe("restoring the session", () => {
     await poll(async () => (await lastRecord(page))?.loop?.name).toBe("new.wav");
     await page.close();
   });
+});
+
+describe("a restored play-at tempo", () => {
+  test("is stretched by the native side even when it answers after the usual wait", async () => {
+    stored = base64ToBytes(grooveWav(100, 2));
+    // The native stretch answers later than a fresh stretch of this loop waits (2.24 s), with
+    // the loop at half speed and a quarter of the level: a phrase cut from it is told apart
+    // from one cut from the page's own stretch by its peak.
+    const answer = { afterMs: 3500, base64: wavToBase64(scaled(grooveWav(50, 2), 0.25)) };
+    const page = await open(
+      {
+        restore: true,
+        uiState: JSON.stringify({
+          version: 1,
+          followHost: false,
+          bar: 0,
+          loop: { kind: "file", name: "kit.wav" },
+          loopBpm: 100,
+          playAtBpm: 50,
+        }),
+        name: "kit.wav",
+        demo: false,
+      },
+      undefined,
+      0,
+      "&restore=1",
+      (page) =>
+        page.addInitScript(({ afterMs, base64 }) => {
+          type Backend = {
+            emitEvent(id: string, record: unknown): void;
+            __deliver(id: string, record: unknown): void;
+          };
+          const backend = (window as unknown as { __JUCE__: { backend: Backend } }).__JUCE__
+            .backend;
+          const emit = backend.emitEvent.bind(backend);
+          backend.emitEvent = (id, record) => {
+            emit(id, record);
+            const message = record as { type?: string; reqId?: unknown };
+            if (id === "zkToNative" && message.type === "stretchAudio")
+              setTimeout(
+                () => backend.__deliver("zkStretchResult", { reqId: message.reqId, base64 }),
+                afterMs,
+              );
+          };
+        }, answer),
+    );
+    await poll(async () => (await sentOfType(page, "previewBuffer")).length).toBeGreaterThan(0);
+    const [phrase] = await sentOfType(page, "previewBuffer");
+    expect(Number(phrase.loopEndSec)).toBeCloseTo(2 * (240 / 50), 3);
+    expect(await sentOfType(page, "stretchAudio")).toHaveLength(1);
+    const loudest = peak(readWav(base64ToBytes(grooveWav(100, 2))!)!);
+    expect(peak(readWav(base64ToBytes(String(phrase.base64))!)!)).toBeLessThan(loudest * 0.4);
+    await page.close();
+  }, 60_000);
 });
 
 describe("the first phrase and the restore offer", () => {

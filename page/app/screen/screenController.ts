@@ -53,6 +53,8 @@ import type { ScreenStore } from "../store/screenStore.ts";
 export const BUILD_FAILED = "Couldn't build the fills for this loop.";
 export const PREVIEW_STARTED_EVENT = "tamberlo-preview-started";
 export const PREVIEW_ENDED_EVENT = "tamberlo-preview-ended";
+/** How long a restore waits for the native stretch before the page stretches by itself. */
+export const RESTORE_NATIVE_STRETCH_WAIT_MS = 30_000;
 
 /** A library build in progress: its bar, the fills kept from before and those built so far. */
 interface BuildState {
@@ -134,8 +136,16 @@ export class ScreenController {
       },
     });
     this.stretcher = new StretchScheduler({
+      // A restored session is stretched as it was made: by the native stretcher, whose answer
+      // a busy machine may delay past the usual wait (the page's own stretch would sound
+      // different from the kept session).
       stretch: (loop, ratio, onPhase) =>
-        stretchLoop(loop, ratio, requestNativeStretch, { onPhase }),
+        stretchLoop(loop, ratio, requestNativeStretch, {
+          onPhase,
+          nativeWaitMs: restoreRunning(this.page.shell.restore.peek())
+            ? RESTORE_NATIVE_STRETCH_WAIT_MS
+            : undefined,
+        }),
       deliver: (result, isCurrent) => this.putInForce(result, isCurrent),
       progress: (state) => {
         store.stretchProgress.value = state;
