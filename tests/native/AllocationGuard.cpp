@@ -144,4 +144,13 @@ AllocationGuard::AllocationGuard() : startCount (heapCalls) { watching = true; }
 AllocationGuard::~AllocationGuard() { watching = false; }
 size_t AllocationGuard::count() const { return heapCalls - startCount; }
 bool AllocationGuard::countsCLibraryCalls() noexcept { return TAMBERLO_COUNT_C_HEAP != 0; }
+
+bool AllocationGuard::countsOperatorNew() noexcept
+{
+#if defined(TAMBERLO_SANITIZER_OWNS_NEW)
+    return false;
+#else
+    return true;
+#endif
+}
 } // namespace tamberlo::test

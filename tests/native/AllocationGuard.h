@@ -23,6 +23,10 @@ public:
     /// Whether the C library's allocation functions are counted in this build.
     static bool countsCLibraryCalls() noexcept;
 
+    /// Whether operator new is counted in this build (not under ThreadSanitizer, whose runtime
+    /// defines it: there the guard counts nothing and proves nothing).
+    static bool countsOperatorNew() noexcept;
+
 private:
     size_t startCount;
 };

@@ -52,7 +52,10 @@ TEST (RealtimeSafety, TheGuardCountsTheCLibrarysAllocatorAsWellAsNew)
         const juce::MidiMessage message (sysEx (66).data(), 66); // the framework's message allocates past 8 bytes
         counted = guard.count();
     }
-    EXPECT_GE (counted, 1u);
+    if (AllocationGuard::countsOperatorNew())
+        EXPECT_GE (counted, 1u);
+    else
+        EXPECT_EQ (counted, 0u) << "ThreadSanitizer's runtime owns operator new in this build";
 }
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesWithEverythingRunning)
