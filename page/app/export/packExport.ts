@@ -20,12 +20,11 @@ import type { AudioData } from "../../engine/core/audioData.ts";
 import type { BarAnalysis } from "../../engine/core/hit.ts";
 import {
   buildExportFile,
-  exportAudio,
+  exportWavAudio,
   type ExportChoices,
   type ExportFile,
 } from "../../engine/export/exportFile.ts";
 import type { GainAtTime } from "../../engine/export/exportMidi.ts";
-import { applyLevelEnvelope } from "../../engine/export/levelEnvelope.ts";
 import { base64Sliced, writeWavSliced } from "../../engine/export/slicedEncode.ts";
 import { crc32Sliced, ZipWriter } from "../../engine/export/zipWriter.ts";
 import { builtInPadOrder } from "../library/padGroups.ts";
@@ -307,14 +306,11 @@ export class PackExport {
       const phraseAudio =
         choices.scope === "phrase" ? assemblePhrase(bar, fill.final, fill.phrase) : fill.final;
       await pace.turn();
-      const cut = exportAudio(
-        { render: fill.phrase, final: fill.final, phraseAudio },
+      const audio = exportWavAudio(
+        { render: fill.phrase, final: fill.final, phraseAudio, gainAt: snapshot.gainAt },
         choices.scope,
       );
-      if (!cut) return null;
-      const audio = snapshot.gainAt
-        ? applyLevelEnvelope(cut.audio, cut.startSec, snapshot.gainAt)
-        : cut.audio;
+      if (!audio) return null;
       await pace.turn();
       const bytes = await pace.run(writeWavSliced(audio, choices.bitDepth));
       return { name: entry.fileName, bytes, type: "audio/wav" };

@@ -64,6 +64,19 @@ export function exportAudio(
 }
 
 /**
+ * The samples a WAV export holds: the cut of `exportAudio`, shaped by the level lane when one
+ * applies; null without phrase audio.
+ */
+export function exportWavAudio(
+  source: Pick<ExportSource, "render" | "final" | "phraseAudio" | "gainAt">,
+  scope: ExportScope,
+): AudioData | null {
+  const cut = exportAudio(source, scope);
+  if (!cut) return null;
+  return source.gainAt ? applyLevelEnvelope(cut.audio, cut.startSec, source.gainAt) : cut.audio;
+}
+
+/**
  * The export file, or null when there is nothing to export (a WAV without phrase audio).
  * Throws only what the writers throw (audio too long for a WAV file).
  */
@@ -80,10 +93,7 @@ export function buildExportFile(source: ExportSource, choices: ExportChoices): E
     );
     return { name, bytes, type: "audio/midi" };
   }
-  const cut = exportAudio(source, choices.scope);
-  if (!cut) return null;
-  const audio = source.gainAt
-    ? applyLevelEnvelope(cut.audio, cut.startSec, source.gainAt)
-    : cut.audio;
+  const audio = exportWavAudio(source, choices.scope);
+  if (!audio) return null;
   return { name, bytes: writeWavShared(audio, choices.bitDepth), type: "audio/wav" };
 }
