@@ -59,6 +59,8 @@ const only = args.find((a) => a.startsWith("--only="))?.slice(7);
 const confusion = args.includes("--confusion");
 /** Tempo figures only (no bar analysis): quick. */
 const tempoOnly = args.includes("--tempo");
+/** The starters' line only (quick). */
+const startersOnly = args.includes("--starters");
 
 interface Onset {
   time: number;
@@ -234,7 +236,9 @@ const STARTER_VOICE: Record<string, VoiceBand> = {
  */
 function scoreStarters() {
   const stats = new Stats();
+  const table = new Confusion();
   for (const pattern of STARTER_PATTERNS) {
+    if (only && !pattern.file.includes(only)) continue;
     const bytes = readFileSync(join(STARTERS, pattern.file));
     const audio = readWav(new Uint8Array(bytes));
     if (!audio) throw new Error(`unreadable ${pattern.file}`);
@@ -244,17 +248,27 @@ function scoreStarters() {
         note: 0,
         voice: STARTER_VOICE[note.voice],
         velocity: Math.round(127 * note.velocity),
-        tag: note.voice,
+        // Ghost and whisper marks (written 0.36 and 0.22) tagged apart.
+        tag: note.velocity < 0.45 ? `${note.voice} soft` : note.voice,
         snareOnly: false,
       }),
     );
     const onsets = onsetsOf(strokes, STARTER_SAME_ONSET_SEC);
-    const tempo = scoreLoop(stats, audio, pattern.bpm, pattern.bars, onsets);
-    if (verbose)
-      console.log(
-        `${pattern.file}: tempo ${tempo.tempo} (true ${pattern.bpm})`,
-      );
+    const file = new Stats();
+    const { tempo, hits, m50 } = scoreLoop(
+      [stats, file],
+      audio,
+      pattern.bpm,
+      pattern.bars,
+      onsets,
+    );
+    table.add(onsets, hits, m50, (s) => s.tag);
+    if (verbose) {
+      console.log(`${pattern.file}: tempo ${tempo} (true ${pattern.bpm})`);
+      console.log(file.line(`  ${pattern.file}`));
+    }
   }
+  if (confusion) table.print("starter ");
   console.log(stats.line("starters"));
 }
 
@@ -309,6 +323,52 @@ function scoreLoop(
   return { tempo, hits, m50 };
 }
 
+/**
+ * Per onset's true voices and notes: counts of the voice lists found ("missed" when unmatched).
+ */
+class Confusion {
+  rows = new Map<string, Map<string, number>>();
+  add(
+    onsets: Onset[],
+    hits: Hit[],
+    m50: Map<number, number>,
+    name: (s: TruthStroke) => string,
+    prefix = "",
+  ) {
+    onsets.forEach((o, i) => {
+      const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
+      const truthVoices = VOICES.filter((v) =>
+        o.strokes.some((s) => s.voice === v),
+      );
+      const notes = [...new Set(o.strokes.map(name))].sort().join("+");
+      const key = `${prefix}${truthVoices.join("+")} (${notes})`;
+      const row = this.rows.get(key) ?? this.rows.set(key, new Map()).get(key)!;
+      const got = found ? found.voices.join("+") || "none" : "missed";
+      row.set(got, (row.get(got) ?? 0) + 1);
+    });
+    // Hits matching no true onset, by the voices they were given.
+    const matched = new Set(m50.values());
+    const key = `${prefix}false hits`;
+    hits.forEach((h, j) => {
+      if (matched.has(j)) return;
+      const row = this.rows.get(key) ?? this.rows.set(key, new Map()).get(key)!;
+      const got = h.voices.join("+") || "none";
+      row.set(got, (row.get(got) ?? 0) + 1);
+    });
+  }
+  print(prefix = "") {
+    for (const [note, row] of [...this.rows].sort((a, b) =>
+      a[0].localeCompare(b[0]),
+    )) {
+      const total = [...row.values()].reduce((a, b) => a + b, 0);
+      const parts = [...row]
+        .sort((a, b) => b[1] - a[1])
+        .map(([k, c]) => `${k} ${((100 * c) / total).toFixed(0)}%`);
+      console.log(`${prefix}${note} ×${total}: ${parts.join(", ")}`);
+    }
+  }
+}
+
 function main() {
   const index: TruthFile[] = JSON.parse(
     readFileSync(join(DIR, "index.json"), "utf8"),
@@ -321,12 +381,7 @@ function main() {
   const captureStart = new Ratio();
   const captureBars: Record<string, number> = {};
   const groups = new Map<string, Count>();
-  /** Per onset's true voices and notes: counts of the voice lists found ("missed" when unmatched). */
-  const byNote = new Map<string, Map<string, number>>();
-  const tally = (note: string, key: string) => {
-    const row = byNote.get(note) ?? byNote.set(note, new Map()).get(note)!;
-    row.set(key, (row.get(key) ?? 0) + 1);
-  };
+  const table = new Confusion();
   const group = (key: string) =>
     groups.get(key) ?? groups.set(key, new Count()).get(key)!;
 
@@ -366,21 +421,13 @@ function main() {
       group(key).add(m50.size, onsets.length, hits.length);
     }
 
-    onsets.forEach((o, i) => {
-      const found = m50.has(i) ? hits[m50.get(i)!] : undefined;
-      const truthVoices = VOICES.filter((v) =>
-        o.strokes.some((s) => s.voice === v),
-      );
-      const notes = [
-        ...new Set(o.strokes.map((s) => s.note + (s.tag ? ` ${s.tag}` : ""))),
-      ]
-        .sort()
-        .join("+");
-      tally(
-        `${truthVoices.join("+")} (${notes})`,
-        found ? found.voices.join("+") || "none" : "missed",
-      );
-    });
+    table.add(
+      onsets,
+      hits,
+      m50,
+      (s) => s.note + (s.tag ? ` ${s.tag}` : ""),
+      HELD_OUT_KITS.has(file.kit) ? "held-out " : "",
+    );
     if (verbose) {
       console.log(
         `${file.file}: tempo ${tempo} (true ${file.bpm}, ${file.bars} bars), onsets ${m50.size}/${onsets.length} found ${hits.length}`,
@@ -396,17 +443,7 @@ function main() {
     console.log(`voice ${v.padEnd(18)} P ${f3(c.p)} R ${f3(c.r)} F ${f3(c.f)}`);
   }
   console.log(`capture bars: ${JSON.stringify(captureBars)}`);
-  if (confusion) {
-    for (const [note, row] of [...byNote].sort((a, b) =>
-      a[0].localeCompare(b[0]),
-    )) {
-      const total = [...row.values()].reduce((a, b) => a + b, 0);
-      const parts = [...row]
-        .sort((a, b) => b[1] - a[1])
-        .map(([k, c]) => `${k} ${((100 * c) / total).toFixed(0)}%`);
-      console.log(`${note} ×${total}: ${parts.join(", ")}`);
-    }
-  }
+  if (confusion) table.print();
   for (const [name, stats] of [...kits].sort())
     console.log(stats.line(`kit ${name}`));
   console.log(train.line("train"));
@@ -416,5 +453,5 @@ function main() {
   );
 }
 
-main();
+if (!startersOnly) main();
 scoreStarters();
