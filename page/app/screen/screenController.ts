@@ -56,6 +56,13 @@ export const PREVIEW_ENDED_EVENT = "tamberlo-preview-ended";
 /** How long a restore waits for the native stretch before the page stretches by itself. */
 export const RESTORE_NATIVE_STRETCH_WAIT_MS = 30_000;
 
+/**
+ * Ms a swap into a new phrase starts ahead of its bar line beyond what the last swap took: the
+ * page's playhead trails the native voice by up to one state push (100 ms apart) and timers fire
+ * late on a busy page.
+ */
+const SWAP_MARGIN_MS = 120;
+
 /** A library build in progress: its bar, the fills kept from before and those built so far. */
 interface BuildState {
   readonly bar: AudioData | null;
@@ -185,7 +192,11 @@ export class ScreenController {
         const timeScale = phrase && this.phraseTempo > 0 ? this.phraseTempo / tempo : 1;
         this.phraseTempo = phrase ? tempo : 0;
         transport.setPhrase(
-          phrase && { audio: phrase.audio, totalSec: phrase.totalSec },
+          phrase && {
+            audio: phrase.audio,
+            totalSec: phrase.totalSec,
+            barSec: phrase.render.unitSec,
+          },
           timeScale,
         );
       }),
@@ -356,8 +367,8 @@ export class ScreenController {
 
   /**
    * A ready buffer goes in force at once while the audition is stopped or armed (an armed start
-   * lands on the host's bar anyway), else on the playing phrase's next bar line; a newer tempo or
-   * loop cancels the wait.
+   * lands on the host's bar anyway), else just before the playing phrase's next bar line; a newer
+   * tempo or loop cancels the wait.
    */
   private putInForce(result: StretchResult, isCurrent: () => boolean): void {
     const { store, transport } = this;
@@ -369,15 +380,20 @@ export class ScreenController {
       store.stretchResult.value = result;
       this.swapCostMs = performance.now() - started;
     };
-    const unitSec = store.phrase.peek()?.render.unitSec ?? 0;
-    if (!transport.running.peek() || !store.live.peek() || !(unitSec > 0)) {
+    const barMs = transport.barSec * 1000;
+    if (!transport.running.peek() || !store.live.peek() || !(barMs > 0)) {
       swap();
       return;
     }
-    // Started early by what the last swap took, so the new phrase starts near the bar line.
-    const leadMs = Math.min(this.swapCostMs, (unitSec * 1000) / 2);
-    let waitMs = transport.secondsToNextBar(unitSec) * 1000;
-    if (waitMs < leadMs) waitMs += unitSec * 1000;
+    // Started early by what the last swap took, so the new phrase comes in near the bar line.
+    // While the host plays, the swap arms the new phrase at the bar line it reaches next, and the
+    // arm must reach the voice before the host's bar line: a margin more covers the page's view
+    // of the playhead, which trails the voice by up to a state push. A swap that still ends past
+    // the bar line arms on the following one.
+    const marginMs = store.hostPlaying.peek() ? SWAP_MARGIN_MS : 0;
+    const leadMs = Math.min(this.swapCostMs + marginMs, barMs / 2);
+    let waitMs = transport.secondsToNextBar() * 1000;
+    if (waitMs < leadMs) waitMs += barMs;
     this.swapTimer = setTimeout(swap, waitMs - leadMs);
   }
 

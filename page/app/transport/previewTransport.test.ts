@@ -24,8 +24,8 @@ function recordingOutput(canArm = true) {
   return { output, calls, shotEnds };
 }
 
-function phrase(totalSec: number): TransportPhrase {
-  return { audio: makeSilence(2, 10, 48000), totalSec };
+function phrase(totalSec: number, barSec?: number): TransportPhrase {
+  return { audio: makeSilence(2, 10, 48000), totalSec, barSec };
 }
 
 function setup(options: { hostPlaying?: boolean; canArm?: boolean } = {}) {
@@ -110,15 +110,56 @@ describe("switching phrases", () => {
     expect(calls.slice(-2)).toEqual(["load 4", "play 2.25"]);
   });
 
-  test("while the host plays the switch re-arms at the current playhead", () => {
+  // A running audition carried into a new phrase: while the host plays it is armed at the new
+  // phrase's next bar line (where the host's next bar line falls), else played on at once.
+  test.each([
+    // [case, host playing, seconds into the playing phrase, new phrase, time scale, expected]
+    ["mid-bar: the next bar line", true, 0.7, phrase(4, 2), 1, "arm 2"],
+    ["mid second bar: the phrase's end, wrapped to 0", true, 2.5, phrase(4, 2), 1, "arm 0"],
+    ["exactly on a bar line: that one", true, 2, phrase(4, 2), 1, "arm 2"],
+    ["a hair past a bar line: on it", true, 2 + 1e-7, phrase(4, 2), 1, "arm 2"],
+    ["a millisecond past a bar line: the next one", true, 0.001, phrase(4, 2), 1, "arm 2"],
+    ["near the phrase's end: wraps to 0", true, 3.999, phrase(4, 2), 1, "arm 0"],
+    ["a new tempo: the new phrase's bars", true, 1.5, phrase(3.6, 1.8), 0.9, "arm 1.8"],
+    ["no bar length: the whole phrase is the bar", true, 1, phrase(4), 1, "arm 0"],
+    ["host stopped: at once at the position", false, 0.75, phrase(4, 2), 1, "play 0.75"],
+  ] as const)("%s", (_case, hostPlaying, positionSec, next, timeScale, expected) => {
     const { transport, output, calls, host } = setup();
-    transport.setPhrase(phrase(4));
+    transport.setPhrase(phrase(4, 2));
     transport.toggle();
-    output.clock += 1;
-    host.playing = true;
-    transport.setPhrase(phrase(4));
-    expect(calls.slice(-2)).toEqual(["load 4", "arm 1"]);
-    expect(transport.armed.value).toBe(true);
+    output.clock += positionSec;
+    host.playing = hostPlaying;
+    transport.setPhrase(next, timeScale);
+    expect(calls.slice(-2)).toEqual([`load ${next.totalSec}`, expected]);
+    expect(transport.armed.value).toBe(hostPlaying);
+  });
+
+  test("an armed start and the producer's own starts keep their offsets; idle switches only load", () => {
+    const { transport, calls } = setup({ hostPlaying: true });
+    transport.setPhrase(phrase(4, 2));
+    transport.seek(0.7);
+    transport.setPhrase(phrase(4, 2));
+    expect(calls).toEqual(["load 4", "load 4"]);
+    transport.toggle();
+    expect(calls.at(-1)).toBe("arm 0.7");
+    transport.setPhrase(phrase(4, 2));
+    expect(calls.slice(-2)).toEqual(["load 4", "arm 0.7"]);
+    transport.started();
+    transport.seek(1.3);
+    expect(calls.at(-1)).toBe("arm 1.3");
+  });
+
+  test("seconds to the phrase's next bar line: a hair past one is on it; none while not running", () => {
+    const { transport, output } = setup();
+    transport.setPhrase(phrase(4, 2));
+    expect(transport.secondsToNextBar()).toBe(0);
+    transport.toggle();
+    output.clock += 1.5;
+    expect(transport.secondsToNextBar()).toBeCloseTo(0.5, 9);
+    output.clock += 0.5 + 1e-7;
+    expect(transport.secondsToNextBar()).toBe(0);
+    output.clock += 0.25;
+    expect(transport.secondsToNextBar()).toBeCloseTo(1.75, 6);
   });
 
   test("a shorter phrase takes the position modulo its length; idle switches only load", () => {

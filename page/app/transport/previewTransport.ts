@@ -7,10 +7,21 @@ import { batch, signal } from "@preact/signals";
 import type { AudioData } from "../../engine/core/audioData.ts";
 import type { PreviewOutput } from "./previewOutput.ts";
 
-/** The phrase the voice holds: its audio and length in seconds. */
+/**
+ * A position this little past a bar line (seconds) counts as on it: clock arithmetic puts a start
+ * meant for the bar line a hair past it.
+ */
+export const BAR_LINE_HAIR_SEC = 1e-6;
+
+/** The phrase the voice holds: its audio, length and bar in seconds. */
 export interface TransportPhrase {
   readonly audio: AudioData;
   readonly totalSec: number;
+  /**
+   * Seconds of one bar; the phrase is a whole number of them, its bar lines at multiples of it.
+   * Absent: the whole phrase counts as one bar.
+   */
+  readonly barSec?: number;
 }
 
 /** A fill heard alone: its id, final-pass audio and the fill's start inside it. */
@@ -50,31 +61,45 @@ export class PreviewTransport {
     return this.phrase !== null;
   }
 
+  /** Seconds of one bar of the phrase held (its whole length unless told); 0 without one. */
+  get barSec(): number {
+    const phrase = this.phrase;
+    if (!phrase) return 0;
+    return phrase.barSec !== undefined && phrase.barSec > 0 ? phrase.barSec : phrase.totalSec;
+  }
+
   /**
    * A new phrase (or none while a stretch or build is pending). The voice is loaded first; while
    * running or armed the audition then starts again at the current playhead, so switching fills
    * keeps the transport position. `timeScale` maps the old phrase's seconds onto the new one's
    * (old tempo ÷ new tempo for the same phrase at a new tempo, so the musical position stays).
+   *
+   * A running audition carried on by arming (the host plays) starts at the new phrase's next bar
+   * line: the voice drops in on the host's next bar line, where the playing phrase's next bar
+   * line falls, so any other offset would put the phrase out of phase with the host's bars. An
+   * armed start keeps the offset it was given.
    */
   setPhrase(phrase: TransportPhrase | null, timeScale = 1): void {
     // Where the old phrase is now; the start below takes it modulo the new phrase's length.
     const positionSec = this.currentPositionSec() * timeScale;
+    const running = this.running.peek();
     this.phrase = phrase;
     if (!phrase) return;
     this.loopSec = phrase.totalSec;
     this.output().load(phrase.audio, phrase.totalSec);
-    if (this.running.peek() || this.armed.peek()) this.start(positionSec);
+    if (running && this.willArm()) this.start(nextBarLineSec(positionSec, this.barSec));
+    else if (running || this.armed.peek()) this.start(positionSec);
     else if (timeScale !== 1) this.playheadSec.value = modulo(positionSec, phrase.totalSec);
   }
 
   /**
-   * Seconds from the playing position to the next multiple of `barSec` (the phrase's next bar
-   * line); 0 while not running.
+   * Seconds from the playing position to the phrase's next bar line (a position a hair past one
+   * is on it: 0); 0 while not running.
    */
-  secondsToNextBar(barSec: number): number {
-    if (!this.running.peek() || !this.phrase || !(barSec > 0)) return 0;
+  secondsToNextBar(): number {
+    if (!this.running.peek() || !this.phrase) return 0;
     const position = this.currentPositionSec();
-    return Math.max(0, Math.ceil(position / barSec - 1e-9) * barSec - position);
+    return Math.max(0, nextBarLineSec(position, this.barSec) - position);
   }
 
   /** The play key and Space: stop while running or armed, else start at the playhead. */
@@ -95,9 +120,10 @@ export class PreviewTransport {
     if (!phrase) return;
     const output = this.output();
     const offset = modulo(positionSec, phrase.totalSec);
+    const arm = this.willArm(output);
     batch(() => {
       this.playheadSec.value = offset;
-      if (output.canArm && this.hostPlaying()) {
+      if (arm) {
         output.arm(offset);
         this.armedOffsetSec = offset;
         this.running.value = false;
@@ -174,11 +200,25 @@ export class PreviewTransport {
     this.playheadSec.value = this.currentPositionSec();
   }
 
+  /** Whether a start now is armed to the host's next bar rather than played at once. */
+  private willArm(output: PreviewOutput = this.output()): boolean {
+    return output.canArm && this.hostPlaying();
+  }
+
   private currentPositionSec(): number {
     if (this.armed.peek()) return this.armedOffsetSec;
     if (!this.running.peek()) return this.playheadSec.peek();
     return modulo(this.output().now() - this.baseSec, this.loopSec);
   }
+}
+
+/**
+ * `positionSec` rounded up to the next multiple of `barSec` (a bar line), a position within
+ * `BAR_LINE_HAIR_SEC` past one counting as on it; the position itself without a bar length.
+ */
+function nextBarLineSec(positionSec: number, barSec: number): number {
+  if (!(barSec > 0)) return positionSec;
+  return Math.ceil((positionSec - BAR_LINE_HAIR_SEC) / barSec) * barSec;
 }
 
 function modulo(x: number, m: number): number {
