@@ -266,6 +266,16 @@ function scoreStarters() {
     if (verbose) {
       console.log(`${pattern.file}: tempo ${tempo} (true ${pattern.bpm})`);
       console.log(file.line(`  ${pattern.file}`));
+      const matched = new Set(m50.values());
+      hits.forEach((h, j) => {
+        if (matched.has(j)) return;
+        const near = strokes
+          .filter((s) => Math.abs(s.time - h.time) < 0.2)
+          .map((s) => `${s.tag}@${(s.time - h.time).toFixed(3)}`);
+        console.log(
+          `  false hit ${h.time.toFixed(3)} s ${h.origin} ${h.voices.join("+")} near ${near.join(" ")}`,
+        );
+      });
     }
   }
   if (confusion) table.print("starter ");
