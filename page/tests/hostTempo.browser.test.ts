@@ -4,7 +4,8 @@
  * one stretch of its final tempo while the phrase keeps playing, a playing audition takes the new
  * phrase on a bar line, a stopped one at once, a stretch overtaken by a newer tempo is dropped,
  * and a native stretch that does not answer gives way to the page's own after a wait scaled to
- * the loop's length, the status line saying what is going on.
+ * the loop's length, the status line saying what is going on. While the host plays, a new tempo
+ * or another fill carries the audition on armed at a bar line of the new phrase.
  */
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
@@ -99,6 +100,19 @@ function sentAt(page: Page, type: string) {
   );
 }
 
+/** Seconds from `offsetSec` to the nearest multiple of `barSec`. */
+function fromBarLine(offsetSec: number, barSec: number): number {
+  const into = offsetSec % barSec;
+  return Math.min(into, barSec - into);
+}
+
+/** The native side's state pushes for an armed audition dropping in on the host's bar. */
+async function dropIn(page: Page): Promise<void> {
+  await deliverNative(page, "zkFromNative", { previewArmed: true, previewPlaying: true });
+  await deliverNative(page, "zkFromNative", { previewArmed: false, previewPlaying: true });
+  await page.getByRole("button", { name: "Stop" }).waitFor();
+}
+
 /** The status line's texts since the loop was dropped, in order. */
 function statusSeen(page: Page): Promise<string[]> {
   return page.evaluate(() => window.__statusSeen ?? []);
@@ -134,7 +148,7 @@ function rampHostTempo(page: Page, from: number, to: number, ms: number): Promis
   );
 }
 
-test("tempo changes: a host ramp while playing, a stretch overtaken while stopped, a native stretch that never answers", async () => {
+test("tempo changes: a host ramp while playing, a stretch overtaken while stopped, a native stretch that never answers, a new phrase armed on a bar line while the host plays", async () => {
   const page = await openWithLoop();
   await deliverNative(page, "zkFromNative", { hostBpm: 240, hostPlaying: false });
   await page.getByRole("button", { name: "Play the phrase" }).click();
@@ -217,6 +231,39 @@ test("tempo changes: a host ramp while playing, a stretch overtaken while stoppe
   expect(seen.indexOf("Stretching to 100.0 BPM in the page…")).toBeGreaterThan(
     seen.lastIndexOf("Stretching to 100.0 BPM…"),
   );
+  expect(await sentAt(page, "previewStop")).toEqual([]);
+
+  // While the host plays, a new tempo and then another fill carry the audition on armed at a bar
+  // line of the new phrase: the voice drops in on the host's next bar line.
+  await page.evaluate(() => {
+    window.__fakeStretchDelayMs = 150;
+  });
+  await deliverNative(page, "zkFromNative", { hostPlaying: true });
+  await page.getByRole("button", { name: "Play the phrase" }).click();
+  await page.getByRole("button", { name: "Cancel — waiting for the bar" }).waitFor();
+  await dropIn(page);
+  await page.evaluate(() => window.__tempoSent!.splice(0));
+  await page.getByRole("button", { name: "Set play-at tempo" }).click();
+  await field.fill("120");
+  await field.press("Enter");
+  await expect
+    .poll(async () => (await sentAt(page, "previewArm")).length, { timeout: 10_000 })
+    .toBe(1);
+  const carried = (await page.evaluate(() => window.__tempoSent!)).filter((m) =>
+    m.type.startsWith("preview"),
+  );
+  expect(carried.map((m) => m.type)).toEqual(["previewBuffer", "previewArm"]);
+  expect(Number(carried[0].record.loopEndSec)).toBeCloseTo(4, 6);
+  expect(fromBarLine(Number(carried[1].record.offsetSec), 2)).toBeLessThan(1e-6);
+  await dropIn(page);
+  await page.waitForTimeout(300);
+  await page.evaluate(() => window.__tempoSent!.splice(0));
+  await page.locator('.fp-pad[data-ready="true"][aria-pressed="false"]').first().click();
+  await expect
+    .poll(async () => (await sentAt(page, "previewArm")).length, { timeout: 10_000 })
+    .toBe(1);
+  const [switched] = await sentAt(page, "previewArm");
+  expect(fromBarLine(Number(switched.record.offsetSec), 2)).toBeLessThan(1e-6);
   expect(await sentAt(page, "previewStop")).toEqual([]);
   await page.close();
 }, 120_000);

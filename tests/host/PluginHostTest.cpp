@@ -676,14 +676,21 @@ public:
     void advance (int numSamples)
     {
         samples += numSamples;
-        ppq += numSamples / rate * bpm.load() / 60.0;
+        ppq = ppq.load() + numSamples / rate * bpm.load() / 60.0;
+    }
+
+    /// Milliseconds from where the transport is (as of its last block) to its next bar line.
+    double msToNextBar() const
+    {
+        const double intoBar = std::fmod (ppq.load(), 4.0);
+        return (4.0 - intoBar) * 60000.0 / bpm.load();
     }
 
     const double rate = 48000.0;
 
 private:
     juce::int64 samples = 0;
-    double ppq = 0.0;
+    std::atomic<double> ppq{ 0.0 };
 };
 
 /// Calls the plugin's processBlock from a thread of its own at the pace of real time (as a host's
@@ -799,8 +806,14 @@ TEST_P (PluginHostLive, AHostTempoChangeWhilePlayingKeepsThePhraseUntilTheNewTem
     const int changedAt = all.size();
     const auto changed = juce::Time::getMillisecondCounterHiRes();
     transport.bpm = secondBpm;
-    ASSERT_TRUE (pumpUntil ([&] { return lastPhraseAt (secondBpm); }, 30000.0)) << "no phrase at the new tempo";
+    // Polled every few ms (rather than pumpUntil's 20): where the host's bar is when the new
+    // phrase, and the arm the page sends with it, come in.
+    bool swapped = false;
+    while (! (swapped = lastPhraseAt (secondBpm)) && juce::Time::getMillisecondCounterHiRes() - changed < 30000.0)
+        pumpFor (1);
+    ASSERT_TRUE (swapped) << "no phrase at the new tempo";
     const double swapMs = juce::Time::getMillisecondCounterHiRes() - changed;
+    const double barLeftMs = transport.msToNextBar();
     pumpFor (1500);
     audio.reset();
 
@@ -828,7 +841,7 @@ TEST_P (PluginHostLive, AHostTempoChangeWhilePlayingKeepsThePhraseUntilTheNewTem
     }
     EXPECT_EQ (buffers, 1) << since.joinIntoString (" | ");
     // The audition goes on in the new phrase, armed: the plugin starts it on the host's next bar
-    // line. Where in the phrase it starts is reported (a figure: the page computes it).
+    // line, so it must start on a bar line of the new phrase to stay in phase with the host's bars.
     ASSERT_GE (since.size(), 2) << "the audition was not carried on in the new phrase";
     EXPECT_TRUE (since[1].startsWith ("previewArm")) << since[1];
     const double barSec = newLoopEnd / 2.0;
@@ -836,8 +849,9 @@ TEST_P (PluginHostLive, AHostTempoChangeWhilePlayingKeepsThePhraseUntilTheNewTem
     const double fromBar = std::fmod (offset, barSec);
     const double offBarSec = std::min (fromBar, barSec - fromBar);
     std::printf ("[ figures ] %s: host tempo %.0f → %.0f BPM while playing: the new phrase %.0f ms after the "
-                 "change, armed to start %.0f ms from a bar line of it\n",
-                 GetParam().formatName, firstBpm, secondBpm, swapMs, offBarSec * 1000.0);
+                 "change, %.0f ms before the host's next bar line; armed to start %.3f ms from a bar line of it\n",
+                 GetParam().formatName, firstBpm, secondBpm, swapMs, barLeftMs, offBarSec * 1000.0);
+    ASSERT_LT (offBarSec, 1e-3) << "armed mid-bar at " << offset << " s in bars of " << barSec << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,
