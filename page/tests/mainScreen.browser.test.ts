@@ -104,7 +104,7 @@ describe("start and transport", () => {
     await page.close();
   });
 
-  test("switching pads while running sends the buffer, then starts again at the playhead", async () => {
+  test("switching pads while running sends the buffer, then starts again at the playhead (on a bar line while the host plays)", async () => {
     const { page } = await open();
     await startPlaying(page);
     await page.waitForTimeout(700);
@@ -113,14 +113,18 @@ describe("start and transport", () => {
     await expect.poll(() => previewTypes(page)).toEqual(["previewBuffer", "previewPlay"]);
     const [play] = await sentOfType(page, "previewPlay");
     expect(play.offsetSec).toBeGreaterThan(0.4);
-    // With the host playing the switch re-arms at the playhead.
+    // With the host playing the switch re-arms on the phrase's next bar line (where the host's
+    // next bar falls), which may wrap to the phrase's start.
     await deliverNative(page, "zkFromNative", { hostPlaying: true });
     await page.waitForTimeout(300);
     await clearSent(page);
     await otherPad(page).click();
     await expect.poll(() => previewTypes(page)).toEqual(["previewBuffer", "previewArm"]);
+    const [buffer] = await sentOfType(page, "previewBuffer");
     const [arm] = await sentOfType(page, "previewArm");
-    expect(arm.offsetSec).toBeGreaterThan(0);
+    const bar = Number(buffer.loopEndSec) / 2;
+    const fromBar = Number(arm.offsetSec) % bar;
+    expect(Math.min(fromBar, bar - fromBar)).toBeLessThan(1e-6);
     await page.close();
   });
 
