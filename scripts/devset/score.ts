@@ -212,6 +212,25 @@ function addVoiceCounts(
   }
 }
 
+/** Lists the hits matching no true onset, with the written strokes within 0.2 s of each. */
+function printFalseHits(
+  hits: Hit[],
+  m50: Map<number, number>,
+  strokes: TruthStroke[],
+  name: (s: TruthStroke) => string,
+) {
+  const matched = new Set(m50.values());
+  hits.forEach((h, j) => {
+    if (matched.has(j)) return;
+    const near = strokes
+      .filter((s) => Math.abs(s.time - h.time) < 0.2)
+      .map((s) => `${name(s)}@${(s.time - h.time).toFixed(3)}`);
+    console.log(
+      `  false hit ${h.time.toFixed(3)} s ${h.origin} ${h.voices.join("+")} near ${near.join(" ")}`,
+    );
+  });
+}
+
 /** The starter loops' kit voices by the voice they sound in. */
 const STARTER_VOICE: Record<string, VoiceBand> = {
   kick: "low",
@@ -266,16 +285,7 @@ function scoreStarters() {
     if (verbose) {
       console.log(`${pattern.file}: tempo ${tempo} (true ${pattern.bpm})`);
       console.log(file.line(`  ${pattern.file}`));
-      const matched = new Set(m50.values());
-      hits.forEach((h, j) => {
-        if (matched.has(j)) return;
-        const near = strokes
-          .filter((s) => Math.abs(s.time - h.time) < 0.2)
-          .map((s) => `${s.tag}@${(s.time - h.time).toFixed(3)}`);
-        console.log(
-          `  false hit ${h.time.toFixed(3)} s ${h.origin} ${h.voices.join("+")} near ${near.join(" ")}`,
-        );
-      });
+      printFalseHits(hits, m50, strokes, (s) => s.tag);
     }
   }
   if (confusion) table.print("starter ");
@@ -441,6 +451,12 @@ function main() {
     if (verbose) {
       console.log(
         `${file.file}: tempo ${tempo} (true ${file.bpm}, ${file.bars} bars), onsets ${m50.size}/${onsets.length} found ${hits.length}`,
+      );
+      printFalseHits(
+        hits,
+        m50,
+        file.strokes,
+        (s) => `${s.note}${s.tag ? ` ${s.tag}` : ""}`,
       );
     }
   }

@@ -230,6 +230,51 @@ describe("classifyHits", () => {
     expect(kept.find((h) => h.time === 0.125)?.voices).toEqual(voices);
   });
 
+  test("a grace note's few-ms level is no floor for a soft snare under a hat", () => {
+    const hat = (time: number) => hit({ body: 0.02, crack: 0.2, air: 1 }, "wide", 0.5, time);
+    const snare = hit({ body: 0.5, crack: 0.5, air: 0.1 }, "wide", 0.7, 0.75);
+    const grace = { ...hit({ body: 0.02, crack: 0.02 }, "snare", 0.05, 0.74), leadsInto: snare };
+    const bar = [
+      hat(0),
+      hit({ body: 0.2, crack: 0.2, air: 1 }, "wide", 0.5, 0.25),
+      hat(0.5),
+      grace,
+      snare,
+      hat(1),
+      ...REFERENCES.map((r) => ({ ...r, time: r.time + 1 })),
+    ];
+    const found = classifyHits(bar);
+    expect(found.map((h) => h.voices.join("+")).slice(0, 6)).toEqual([
+      "high",
+      "high",
+      "high",
+      "mid",
+      "mid",
+      "high",
+    ]);
+  });
+
+  // A grace is measured over the few ms before the stroke it leads into: there a snare's body
+  // reads partly as the kick's low end.
+  test.each([
+    ["kick-led, into a snare: a grace, mid alone", "snare", [1, 0.6, 0], ["mid"]],
+    ["kick-led, into a kick: the kick's own swell, dropped", "kick", [1, 0.6, 0], undefined],
+    ["hat-led, into a snare: a hat before it, dropped", "snare", [0, 0.3, 1], undefined],
+  ] as const)("a soft stroke just before a louder one, %s", (_name, into, mix, voices) => {
+    const bar = modelBar();
+    const later = bar.find((h) => h.time === (into === "snare" ? 0.5 : 1))!;
+    const profile = SHAPES.kick.map(
+      (k, b) => mix[0] * k + mix[1] * SHAPES.snare[b] + mix[2] * SHAPES.hat[b],
+    );
+    const grace = {
+      ...withProfile(hit({ sub: 0.3, body: 0.3, crack: 0.2, air: 0.1 }, "snare", 0.1), profile),
+      time: later.time - 0.0125,
+      leadsInto: later,
+    };
+    const kept = classifyHits([...bar, grace].sort((a, b) => a.time - b.time));
+    expect(kept.find((h) => h.time === grace.time)?.voices).toEqual(voices);
+  });
+
   test("no hits at all: nothing to classify", () => {
     expect(classifyHits([])).toEqual([]);
   });

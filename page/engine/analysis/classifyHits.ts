@@ -56,6 +56,11 @@ export interface MeasuredHit {
   quiet?: boolean;
   /** For soft snare strokes: the hat band rose steeply there as well. */
   hatRises?: boolean;
+  /**
+   * For soft snare strokes before a louder stroke (grace notes): that stroke. The grace was
+   * measured only up to it.
+   */
+  leadsInto?: MeasuredHit;
 }
 
 /** MIDI velocity from a 0..1 level: clamp(round(127 × x^0.6), 1, 127). */
@@ -122,15 +127,21 @@ function modelEdits(
 }
 
 /**
+ * A bar's snare sounding without the kick, measured over a full window: the level reference of
+ * the rules below (a grace note is measured over a few ms only).
+ */
+function snareWithoutKick(h: Hit, graces: ReadonlySet<Hit>): boolean {
+  return h.voices.includes("mid") && !h.voices.includes("low") && !graces.has(h);
+}
+
+/**
  * A kick whose body is as loud as its sub reads as a snare as well by its band scores, though its
  * crack is a fraction of a snare's. Where the bar has snare hits without a kick, a hit sounding
  * the kick keeps "mid" only with a crack of at least `KICK_MID_CRACK` of theirs (their 75th
  * percentile): a snare struck with the kick.
  */
-function dropKickCrack(kept: Hit[]): void {
-  const snareCracks = kept
-    .filter((h) => h.voices.includes("mid") && !h.voices.includes("low"))
-    .map((h) => h.bands.crack);
+function dropKickCrack(kept: Hit[], graces: ReadonlySet<Hit>): void {
+  const snareCracks = kept.filter((h) => snareWithoutKick(h, graces)).map((h) => h.bands.crack);
   if (snareCracks.length === 0) return;
   const least = KICK_MID_CRACK * percentile(snareCracks, 0.75);
   for (const h of kept) {
@@ -150,11 +161,14 @@ const KICK_MID_CRACK = 0.4;
  * sounds in "mid" as well. Method: a band-ratio outlier test against the bar's own hats, with the
  * bar's own softest snare as the level floor (masked-stroke reading from the spectral residual).
  */
-function addMaskedSnares(kept: Hit[], quiet: ReadonlySet<Hit>, midLevel: (h: Hit) => number): void {
+function addMaskedSnares(
+  kept: Hit[],
+  quiet: ReadonlySet<Hit>,
+  graces: ReadonlySet<Hit>,
+  midLevel: (h: Hit) => number,
+): void {
   const hatOnly = kept.filter((h) => h.voices.length === 1 && h.voices[0] === "high");
-  const snareBodies = kept
-    .filter((h) => h.voices.includes("mid") && !h.voices.includes("low"))
-    .map((h) => h.bands.body);
+  const snareBodies = kept.filter((h) => snareWithoutKick(h, graces)).map((h) => h.bands.body);
   if (hatOnly.length < 2 || snareBodies.length === 0) return;
   const bodyPerAir = (h: Hit) => h.bands.body / Math.max(h.bands.air, 1e-12);
   const leastHat = Math.min(...hatOnly.map(bodyPerAir));
@@ -267,9 +281,20 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
   };
 
   const model = kitModelLevels(measured);
+  const indexOf = new Map(measured.map((m, i) => [m, i]));
+  // A grace measured over a few ms reads much of a snare's body as the kick's low end; it is kept
+  // when the stroke it leads into is one the snare leads (a flam), not a kick's own swell.
+  const graceOfSnare = (m: MeasuredHit) => {
+    const i = m.leadsInto && indexOf.get(m.leadsInto);
+    if (!model || i === undefined) return false;
+    const [kick, snare] = model.absolute[i];
+    return snare >= kick;
+  };
   const kept: Hit[] = [];
   const lowCentroids = new Map<Hit, number>();
   const quietHits = new Set<Hit>();
+  // Graces are measured over a few ms: their band levels are no floor for the bar's snares.
+  const graceHits = new Set<Hit>();
   for (const [index, m] of measured.entries()) {
     const { sub, body, crack, air } = m.bands;
     const r = {
@@ -322,9 +347,16 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
         band = "high";
         voices = ["high"];
       } else {
-        if (l ? l[1] < l[0] || l[1] < l[2] : !list.includes("mid")) continue;
+        const snareLeads = l && l[1] >= l[2] && (l[1] >= l[0] || graceOfSnare(m));
+        // Without a model a grace's few ms, scored against full-window references, say little:
+        // it is kept, as a steep rise of the snare's band just before a louder stroke.
+        const bandsSay = !!m.leadsInto || list.includes("mid");
+        if (l ? !snareLeads : !bandsSay) continue;
         band = "mid";
-        voices = VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
+        // A grace's few ms hold the snare alone: the rest of its band scores are smear.
+        voices = m.leadsInto
+          ? ["mid"]
+          : VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
       }
     }
     if (voices.length === 0) {
@@ -342,14 +374,15 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
     const centroid = m.profile && lowCentroid(m.profile);
     if (centroid !== undefined) lowCentroids.set(kept[kept.length - 1], centroid);
     if (m.quiet) quietHits.add(kept[kept.length - 1]);
+    if (m.leadsInto) graceHits.add(kept[kept.length - 1]);
   }
 
   const midLevel = (h: Hit) =>
     Math.max(ratio(h.bands.body, refs.body), ratio(h.bands.crack, refs.crack));
-  addMaskedSnares(kept, quietHits, midLevel);
+  addMaskedSnares(kept, quietHits, graceHits, midLevel);
   kicksToToms(kept, lowCentroids, midLevel);
   dropWireHats(kept);
-  dropKickCrack(kept);
+  dropKickCrack(kept, graceHits);
   const loudest = kept.reduce((max, h) => Math.max(max, h.amp), 0);
   const divisor = loudest === 0 ? 1 : loudest;
   for (const hit of kept) hit.velocity = velocityCurve(hit.amp / divisor);

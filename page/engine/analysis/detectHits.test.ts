@@ -9,6 +9,7 @@ import {
   detectHits,
   pickingConstants,
   pickWideFrames,
+  softStrokeFrames,
 } from "./detectHits.ts";
 import { addStroke, seededRandom, syntheticLoop } from "../testing/syntheticLoop.ts";
 
@@ -183,6 +184,26 @@ describe("detectHits", () => {
     },
   );
 
+  test.each([0.012, 0.016])(
+    "a hat struck %s s before a snare adds no grace note (the grace is measured up to the snare)",
+    (aheadSec) => {
+      const hats = [0.25, 0.5 - aheadSec, 0.75, 1.25, 1.5 - aheadSec, 1.75];
+      const hits = detectHits(
+        strokes(2, [
+          ["low", 0, 1],
+          ["low", 1, 1],
+          ["mid", 0.5, 1],
+          ["mid", 1.5, 1],
+          ...hats.map((t) => ["high", t, 0.6] as const),
+        ]),
+        0.5,
+      ).onsets;
+      expect(hits.map((h) => Math.round(h.time * 4) / 4)).toEqual([
+        0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75,
+      ]);
+    },
+  );
+
   test("a snare whose wires outshine the hats' air is a snare first, never a hat slice", () => {
     // A snare as sampled kits have it: a 190 Hz body and wires mostly between 1 and 6 kHz, whose
     // little air is still louder than the quiet hats' whole air.
@@ -312,6 +333,25 @@ describe("analyseBar", () => {
     expect(bar.bpm).toBe(100);
     expect(bar.duration).toBeCloseTo(2.4, 6);
     expect(bar.onsets).toEqual(detectHits(audio, 0.5).onsets);
+  });
+});
+
+describe("softStrokeFrames", () => {
+  // Mid envelopes at 48 kHz (5.3 ms frames, a 512-sample window reaching 2 frames on): a kick's
+  // tail at 0.05 of the peak, a loud stroke known at frame 30, and what comes 2 frames before it.
+  const KNOWN = 30;
+  test.each([
+    ["a grace rising by itself 2 frames ahead is found", [0.05, 0.05, 0.2, 0.2], [KNOWN - 2]],
+    [
+      "a dip in the tail, then a rise reached only in the frame reaching into the stroke: none",
+      [0.05, 0.025, 0.08, 0.15],
+      [],
+    ],
+  ])("%s", (_name, ahead, found) => {
+    const e = new Float64Array(60).fill(0.05);
+    e.set(ahead, KNOWN - 4);
+    for (let f = KNOWN; f < e.length; f++) e[f] = 0.9 ** (f - KNOWN);
+    expect(softStrokeFrames(e, [KNOWN], 8, 48000)).toEqual(found);
   });
 });
 

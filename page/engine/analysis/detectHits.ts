@@ -147,9 +147,20 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
   // A soft stroke clear of every known hit whose hat band rose as steeply may be a quiet hat.
   const clear = (f: number) =>
     !found.some((h) => Math.abs(h.time - (f * HOP) / rateHz) < SAME_HIT_SEC);
-  for (const f of softStrokeFrames(wide.mid, found.map(frameOf), gap, rateHz)) {
+  const knownFrames = found.map(frameOf);
+  const sameHit = Math.round((SAME_HIT_SEC * rateHz) / HOP);
+  for (const f of softStrokeFrames(wide.mid, knownFrames, gap, rateHz)) {
     const hatRises = clear(f) && steepRise(hatEnv, f, HAT_SOFT.riseDb);
-    found.push({ ...measure(f, "snare"), hatRises });
+    // A grace note is measured up to the stroke it leads into, so that stroke's spectrum is not
+    // read as the grace's own (a hat struck a few ms before a snare would read as a snare).
+    // Method: a time-limited analysis window ending at the next onset (zero-padded Hann).
+    let next = -1;
+    for (const [i, k] of knownFrames.entries()) {
+      if (k > f && k - f < sameHit && (next < 0 || k < knownFrames[next])) next = i;
+    }
+    const end = next >= 0 ? knownFrames[next] * HOP : undefined;
+    const hit = measureHit(x, f * HOP, rateHz, "snare", end);
+    found.push({ ...hit, hatRises, leadsInto: next >= 0 ? found[next] : undefined });
   }
   for (const f of softStrokeFrames(hatEnv, found.map(frameOf), gap, rateHz, HAT_SOFT))
     found.push({ ...measure(f, "hat"), quiet: true });
@@ -236,7 +247,8 @@ const GRACE_LEVEL = 0.5;
  * decibels, so a stroke 25 dB below the accents counts as much as an accent after silence. A
  * stroke within `SAME_HIT_SEC` of a known hit is that hit, unless graces are looked for and the
  * earlier of the two is under half the later's level and at least `GRACE_MIN_SEC` before it (a
- * flam's grace note).
+ * flam's grace note) that, being the earlier, rises `riseDb` by frames whose windows end before
+ * the later stroke's.
  */
 export function softStrokeFrames(
   e: Float64Array,
@@ -270,7 +282,11 @@ export function softStrokeFrames(
       // The grace's own level: its frames before the later stroke starts.
       let graceLevel = 0;
       for (let g = early; g < late; g++) graceLevel = Math.max(graceLevel, e[g]);
-      return graceLevel > GRACE_LEVEL * level(late);
+      if (graceLevel > GRACE_LEVEL * level(late)) return true;
+      // A grace before the later stroke rises by itself, in frames that end before it begins (a
+      // frame's window reaches 2 frames on, so the later stroke's leading edge rises there too).
+      // Method: the rise test restricted to frames whose windows exclude the later onset.
+      return early === f && (late - 2 < f || db(late - 2) - db(f - 2) < riseDb);
     });
     if (clash) continue;
     last = f;
@@ -449,17 +465,37 @@ function bandEnvelope(x: Float32Array, c: BiquadCoefficients, frames: number) {
   };
 }
 
-/** Peak level over 35 ms and the five band magnitudes of a hit at sample `p`. */
-function measureHit(x: Float32Array, p: number, rateHz: number, origin: HitOrigin): MeasuredHit {
+/** The shortest window a grace note is measured over, samples. */
+const GRACE_WINDOW_MIN = 256;
+
+/**
+ * Peak level over 35 ms and the five band magnitudes of a hit at sample `p`. With `end`, a
+ * grace note's: both taken only before sample `end` (the stroke it leads into), the spectrum
+ * over a Hann window of that length (at least `GRACE_WINDOW_MIN`), zero-padded.
+ */
+function measureHit(
+  x: Float32Array,
+  p: number,
+  rateHz: number,
+  origin: HitOrigin,
+  end?: number,
+): MeasuredHit {
   const n = x.length;
-  const ampEnd = Math.min(n, p + Math.round(0.035 * rateHz));
+  const ampEnd = Math.min(n, p + Math.round(0.035 * rateHz), end ?? n);
   let amp = 0;
   for (let i = p; i < ampEnd; i++) amp = Math.max(amp, Math.abs(x[i]));
 
   let q = p + Math.round(0.002 * rateHz);
-  if (q + FFT_SIZE > n) q = Math.max(0, n - FFT_SIZE);
   const frame = new Float64Array(FFT_SIZE);
-  for (let k = 0; k < FFT_SIZE && q + k < n; k++) frame[k] = x[q + k] * HANN[k];
+  const length =
+    end === undefined ? FFT_SIZE : Math.min(FFT_SIZE, Math.max(GRACE_WINDOW_MIN, end - q));
+  if (q + length > n) q = Math.max(0, n - length);
+  if (length === FFT_SIZE) {
+    for (let k = 0; k < FFT_SIZE && q + k < n; k++) frame[k] = x[q + k] * HANN[k];
+  } else {
+    for (let k = 0; k < length && q + k < n; k++)
+      frame[k] = x[q + k] * (0.5 - 0.5 * Math.cos((2 * Math.PI * k) / (length - 1)));
+  }
   const power = powerSpectrum(frame);
   const binHz = rateHz / FFT_SIZE;
   const band = ([loHz, hiHz]: [number, number]) => {
