@@ -82,6 +82,7 @@ int SablewickProcessor::startArmedVoice (const tamberlo::HostPosition& host, int
     armed = 0;
     mainPosSec = juce::jmax (armFromSec.load(), 0.0);
     mainPlaying = 1;
+    armedStartCount = armedStartCount.load() + 1; // only this thread writes it
     return decision.offset;
 }
 

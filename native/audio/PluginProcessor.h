@@ -181,6 +181,9 @@ public:
     std::atomic<int> shotPlaying{ 0 };
     std::atomic<double> shotPosSec{ 0.0 };
     std::atomic<int> shotEndedCount{ 0 };
+    /// Armed starts of the main voice so far: each increase means an armed audition dropped in.
+    /// The editor's push carries it, so an arm that starts between two pushes is still heard of.
+    std::atomic<int> armedStartCount{ 0 };
     std::atomic<int> armed{ 0 };
     std::atomic<double> armFromSec{ 0.0 };
     /// Counts "previewArm" commands (written under previewLock).

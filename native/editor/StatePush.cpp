@@ -19,6 +19,8 @@ juce::var makeStatePush (const SablewickProcessor& processor, int captureId, boo
     state->setProperty ("previewEnded", processor.shotEndedCount.load());
     state->setProperty ("previewSilent", previewSilent);
     state->setProperty ("version", SablewickProcessor::versionString);
+    // After the documented fields, so their order stays as it was.
+    state->setProperty ("previewStarted", processor.armedStartCount.load());
     if (capture.isCapturing())
     {
         juce::Array<juce::var> peaks;

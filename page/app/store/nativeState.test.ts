@@ -107,6 +107,23 @@ describe("detecting audition news", () => {
       ],
       [[], ["tamberlo-preview-ended", "tamberlo-preview-started"]],
     ],
+    [
+      "an arm that began and started between two pushes: the start count rose, starts once",
+      [
+        { previewArmed: false, previewPlaying: true, previewStarted: 3 },
+        { previewArmed: false, previewPlaying: true, previewStarted: 4 },
+        { previewArmed: false, previewPlaying: true, previewStarted: 4 },
+      ],
+      [[], ["tamberlo-preview-started"], []],
+    ],
+    [
+      "the start count rising with the armed push's fall raises the news once",
+      [
+        { previewArmed: true, previewStarted: 0 },
+        { previewArmed: false, previewPlaying: true, previewStarted: 1 },
+      ],
+      [[], ["tamberlo-preview-started"]],
+    ],
   ])("%s", (_, pushes, expected) => {
     expect(newsOf(pushes)).toEqual(expected);
   });

@@ -24,6 +24,8 @@ export interface NativeState {
   readonly previewArmed?: boolean;
   /** Count of one-shot endings. */
   readonly previewEnded?: number;
+  /** Count of armed starts of the audition. */
+  readonly previewStarted?: number;
   /** A preview plays but the host has stopped calling the plugin. */
   readonly previewSilent?: boolean;
   /** The program's version, once reported. */
@@ -51,6 +53,7 @@ const fieldKinds: Readonly<Record<keyof NativeState, FieldKind>> = {
   previewPlaying: "boolean",
   previewArmed: "boolean",
   previewEnded: "number",
+  previewStarted: "number",
   previewSilent: "boolean",
   version: "string",
   peaks: "numbers",
@@ -95,32 +98,46 @@ export interface PreviewTracker {
   readonly lastEnded: number | null;
   /** The last boolean `previewArmed` seen; false at start. */
   readonly lastArmed: boolean;
+  /** The last `previewStarted` seen, or null before the first. */
+  readonly lastStarted: number | null;
 }
 
-export const initialPreviewTracker: PreviewTracker = { lastEnded: null, lastArmed: false };
+export const initialPreviewTracker: PreviewTracker = {
+  lastEnded: null,
+  lastArmed: false,
+  lastStarted: null,
+};
 
 /**
  * Applies the detection rules to one push. An increase of `previewEnded` over the last value
- * seen means a one-shot ended (the first value only primes the comparison); a push with
- * `previewArmed` exactly false and `previewPlaying` true after an armed push means the armed
- * audition dropped in on the host's bar.
+ * seen means a one-shot ended (the first value only primes the comparison). The armed audition
+ * dropped in on the host's bar when `previewStarted` rose over the last value seen (an arm that
+ * began and started between two pushes shows only there), or when a push has `previewArmed`
+ * exactly false and `previewPlaying` true after an armed push; either raises the news once.
  */
 export function detectPreviewNews(
   tracker: PreviewTracker,
   event: unknown,
 ): { tracker: PreviewTracker; news: PreviewNews[] } {
   if (typeof event !== "object" || event === null) return { tracker, news: [] };
-  const { previewEnded, previewArmed, previewPlaying } = event as Record<string, unknown>;
+  const { previewEnded, previewArmed, previewPlaying, previewStarted } = event as Record<
+    string,
+    unknown
+  >;
   const news: PreviewNews[] = [];
-  let { lastEnded, lastArmed } = tracker;
+  let { lastEnded, lastArmed, lastStarted } = tracker;
   if (typeof previewEnded === "number" && Number.isFinite(previewEnded)) {
     if (lastEnded !== null && previewEnded > lastEnded) news.push("tamberlo-preview-ended");
     lastEnded = previewEnded;
   }
-  if (lastArmed && previewArmed === false && previewPlaying === true)
-    news.push("tamberlo-preview-started");
+  let started = lastArmed && previewArmed === false && previewPlaying === true;
+  if (typeof previewStarted === "number" && Number.isFinite(previewStarted)) {
+    if (lastStarted !== null && previewStarted > lastStarted) started = true;
+    lastStarted = previewStarted;
+  }
+  if (started) news.push("tamberlo-preview-started");
   if (typeof previewArmed === "boolean") lastArmed = previewArmed;
-  return { tracker: { lastEnded, lastArmed }, news };
+  return { tracker: { lastEnded, lastArmed, lastStarted }, news };
 }
 
 /**

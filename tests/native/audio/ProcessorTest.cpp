@@ -77,7 +77,8 @@ TEST (Processor, ArmedLoopLandsOnTheHostsNextBarLine)
         else
             EXPECT_EQ (p->armed.load(), 1);
     }
-    EXPECT_NEAR (firstSoundAt, 12000, 1); // trunc of the remaining distance may land one sample early
+    EXPECT_NEAR (firstSoundAt, 12000, 1);     // trunc of the remaining distance may land one sample early
+    EXPECT_EQ (p->armedStartCount.load(), 1); // the state push's news that the arm dropped in
     EXPECT_EQ (p->armed.load(), 0);
     EXPECT_EQ (p->mainPlaying.load(), 1);
     p->setPlayHead (nullptr);

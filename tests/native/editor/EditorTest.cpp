@@ -345,12 +345,13 @@ TEST (EditorTimer, PushesStateInOrderWithPeaksOnlyWhileCapturing)
     EditorFixture f;
     f.editor->runTimerDuties();
     const auto& first = f.pushes.back();
-    const char* order[] = { "capturing",    "seconds",     "hostBpm",      "captureId",     "previewPlaying",
-                            "previewArmed", "hostPlaying", "previewEnded", "previewSilent", "version" };
+    const char* order[] = { "capturing",      "seconds",      "hostBpm",       "captureId",
+                            "previewPlaying", "previewArmed", "hostPlaying",   "previewEnded",
+                            "previewSilent",  "version",      "previewStarted" };
     auto* props = first.getDynamicObject();
     ASSERT_NE (props, nullptr);
-    ASSERT_EQ (props->getProperties().size(), 10);
-    for (int i = 0; i < 10; ++i)
+    ASSERT_EQ (props->getProperties().size(), 11);
+    for (int i = 0; i < 11; ++i)
         EXPECT_EQ (props->getProperties().getName (i).toString(), order[i]);
     EXPECT_EQ (first["version"].toString(), "0.1.61");
 
