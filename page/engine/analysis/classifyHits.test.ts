@@ -275,6 +275,20 @@ describe("classifyHits", () => {
     expect(kept.find((h) => h.time === grace.time)?.voices).toEqual(voices);
   });
 
+  test.each([
+    ["snare most of the kick's, at a ghost's level: a ghost, mid alone", [0.5, 0.25], ["mid"]],
+    ["the ring's own little snare: dropped", [0.5, 0.05], undefined],
+    ["snare most of the kick's, 40 dB under the snares: dropped", [0.01, 0.005], undefined],
+  ] as const)("a soft stroke under a kick's ring, %s", (_name, [kick, snare], voices) => {
+    const profile = SHAPES.kick.map((k, b) => kick * k + snare * SHAPES.snare[b]);
+    const soft = withProfile(
+      hit({ sub: kick, body: snare, crack: snare / 2 }, "snare", 0.05, 1.125),
+      profile,
+    );
+    const kept = classifyHits([...modelBar(), soft].sort((a, b) => a.time - b.time));
+    expect(kept.find((h) => h.time === 1.125)?.voices).toEqual(voices);
+  });
+
   test("no hits at all: nothing to classify", () => {
     expect(classifyHits([])).toEqual([]);
   });

@@ -184,6 +184,20 @@ function addMaskedSnares(
 const MASKED_SNARE_RATIO = 4;
 
 /**
+ * A ghost note struck while a kick still rings is found by the soft-stroke pass, but the ring
+ * fills its window and the kit model hears the kick first. A soft stroke whose snare level (kit
+ * model) reaches `RING_SNARE_SHARE` of its kick level and `RING_SNARE_LEVEL` of the loop's snare
+ * reference (28 dB under the accents; a ring's own snare share stays far under that) is a snare
+ * stroke under the ring. Method: activation ratio of the kit model's snare and kick sounds (NMF),
+ * with a level floor relative to the loop's own snares.
+ */
+function ghostUnderRing(levels: Float64Array, relative: readonly number[]): boolean {
+  return levels[1] >= RING_SNARE_SHARE * levels[0] && relative[1] >= RING_SNARE_LEVEL;
+}
+const RING_SNARE_SHARE = 0.5;
+const RING_SNARE_LEVEL = 0.04;
+
+/**
  * A tom's pitched body sits above a kick's in the low end, though both fill the kick band. A hit
  * sounding "low" without "mid" whose low-band centroid (power-weighted over the profile's four
  * bands 30–350 Hz) lies `TOM_CENTROID` times above the least of the bar's such hits (its kicks)
@@ -347,16 +361,19 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
         band = "high";
         voices = ["high"];
       } else {
-        const snareLeads = l && l[1] >= l[2] && (l[1] >= l[0] || graceOfSnare(m));
+        const underRing = l && !m.leadsInto && ghostUnderRing(l, model.relative[index]);
+        const snareLeads = l && l[1] >= l[2] && (l[1] >= l[0] || graceOfSnare(m) || underRing);
         // Without a model a grace's few ms, scored against full-window references, say little:
         // it is kept, as a steep rise of the snare's band just before a louder stroke.
         const bandsSay = !!m.leadsInto || list.includes("mid");
         if (l ? !snareLeads : !bandsSay) continue;
         band = "mid";
-        // A grace's few ms hold the snare alone: the rest of its band scores are smear.
-        voices = m.leadsInto
-          ? ["mid"]
-          : VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
+        // A grace's few ms hold the snare alone: the rest of its band scores are smear; a ghost
+        // under a kick's ring sounds mid alone as well (the ring is the kick's own hit).
+        voices =
+          m.leadsInto || (l && l[0] > l[1])
+            ? ["mid"]
+            : VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
       }
     }
     if (voices.length === 0) {
