@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
+import { bandPass, BiquadPair, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
 import { seededRandom } from "../testing/syntheticLoop.ts";
 
 /** Two sections in cascade, one whole pass after the other (direct form I, zero state). */
@@ -38,8 +38,23 @@ describe("BiquadPair", () => {
     ["120 Hz low-pass", 256, lowPass(120, 48000)],
     ["6 kHz high-pass", 1, highPass(6000, 48000)],
     ["3.5 kHz high-pass at 44.1 kHz", 1000, highPass(3500, 44100)],
+    ["257 Hz band-pass", 256, bandPass(257, 48000, 0.6)],
   ])("%s fed in blocks of %i: the samples of the two whole passes", (_name, blockLength, c) => {
     expect(inBlocks(noise, c, blockLength)).toEqual(reference(noise, c));
+  });
+
+  test.each([
+    ["at its centre it passes the tone whole", 257, 0.95, 1.05],
+    ["a decade below it, a thirtieth or less", 25.7, 0, 1 / 30],
+    ["a decade above it, a thirtieth or less", 2570, 0, 1 / 30],
+  ])("257 Hz band-pass, two sections: %s", (_name, toneHz, least, most) => {
+    const tone = Float32Array.from({ length: 48000 }, (_, i) =>
+      Math.sin((2 * Math.PI * toneHz * i) / 48000),
+    );
+    const out = inBlocks(tone, bandPass(257, 48000, 0.6), 256).subarray(24000);
+    const peak = out.reduce((max, v) => Math.max(max, Math.abs(v)), 0);
+    expect(peak).toBeGreaterThanOrEqual(least);
+    expect(peak).toBeLessThanOrEqual(most);
   });
 
   test("ringing out in silence, only values far below any audible level are cut to 0", () => {

@@ -1,5 +1,5 @@
 /**
- * Second-order low- and high-pass filters after the Audio EQ Cookbook (R. Bristow-Johnson),
+ * Second-order low-, high- and band-pass filters after the Audio EQ Cookbook (R. Bristow-Johnson),
  * run in direct form I from zero state.
  */
 
@@ -47,6 +47,23 @@ export function lowPass(cutoffHz: number, rateHz: number, q = BUTTERWORTH_Q): Bi
 
 export function highPass(cutoffHz: number, rateHz: number, q = BUTTERWORTH_Q): BiquadCoefficients {
   return section("high", cutoffHz, rateHz, q);
+}
+
+/**
+ * A band-pass section centred on `centreHz` with 0 dB gain there (cookbook BPF, constant peak
+ * gain); `q` is the centre over the bandwidth.
+ */
+export function bandPass(centreHz: number, rateHz: number, q: number): BiquadCoefficients {
+  const w0 = (2 * Math.PI * Math.min(centreHz, MAX_CUTOFF_SHARE * rateHz)) / rateHz;
+  const alpha = Math.sin(w0) / (2 * q);
+  const a0 = 1 + alpha;
+  return {
+    b0: alpha / a0,
+    b1: 0,
+    b2: -alpha / a0,
+    a1: (-2 * Math.cos(w0)) / a0,
+    a2: (1 - alpha) / a0,
+  };
 }
 
 /**

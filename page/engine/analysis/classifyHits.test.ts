@@ -289,6 +289,19 @@ describe("classifyHits", () => {
     expect(kept.find((h) => h.time === 1.125)?.voices).toEqual(voices);
   });
 
+  test.each([
+    ["found by the body pass, clear of louder strokes: mid alone", true, ["mid"]],
+    ["found by the mid pass: the band scores' hat as well", false, ["mid", "high"]],
+  ])("a soft snare stroke in a hat's decay, %s", (_name, bodyOnly, voices) => {
+    const profile = SHAPES.snare.map((v, b) => 0.3 * v + 0.1 * SHAPES.hat[b]);
+    const soft = {
+      ...withProfile(hit({ body: 0.3, crack: 0.3, air: 0.8 }, "snare", 0.1, 0.375), profile),
+      bodyOnly,
+    };
+    const kept = classifyHits([...modelBar(), soft].sort((a, b) => a.time - b.time));
+    expect(kept.find((h) => h.time === 0.375)?.voices).toEqual(voices);
+  });
+
   test("no hits at all: nothing to classify", () => {
     expect(classifyHits([])).toEqual([]);
   });

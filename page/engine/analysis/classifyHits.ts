@@ -61,6 +61,11 @@ export interface MeasuredHit {
    * measured only up to it.
    */
   leadsInto?: MeasuredHit;
+  /**
+   * Found by the body-band pass, clear of every louder stroke: what else its window holds is
+   * their decay, and it sounds in "mid" alone.
+   */
+  bodyOnly?: boolean;
 }
 
 /** MIDI velocity from a 0..1 level: clamp(round(127 × x^0.6), 1, 127). */
@@ -369,9 +374,10 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
         if (l ? !snareLeads : !bandsSay) continue;
         band = "mid";
         // A grace's few ms hold the snare alone: the rest of its band scores are smear; a ghost
-        // under a kick's ring sounds mid alone as well (the ring is the kick's own hit).
+        // under a kick's ring, or found by the body pass, sounds mid alone as well (the rest is
+        // the decay of the hits before it).
         voices =
-          m.leadsInto || (l && l[0] > l[1])
+          m.leadsInto || m.bodyOnly || (l && l[0] > l[1])
             ? ["mid"]
             : VOICE_BANDS.filter((v) => v === "mid" || voices.includes(v));
       }

@@ -129,6 +129,25 @@ describe("detectHits", () => {
     }
   });
 
+  test("ghost notes 30 dB under the backbeat, in a hat's decay, are found on the snare body's band", () => {
+    const ghosts = [0.84, 1.84];
+    const hits = detectHits(
+      strokes(2, [
+        ["low", 0, 1],
+        ["low", 1, 1],
+        ["mid", 0.5, 1],
+        ["mid", 1.5, 1],
+        ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 0.6] as const),
+        ...ghosts.map((t) => ["mid", t, 0.03] as const),
+      ]),
+      0.5,
+    ).onsets;
+    for (const t of ghosts) {
+      const ghost = hits.find((h) => Math.abs(h.time - t) < 0.02);
+      expect(ghost?.voices, `ghost at ${t} s`).toEqual(["mid"]);
+    }
+  });
+
   // Closed hats 24 dB under the loud hats, on the sixteenths between them (those a sixteenth after
   // a snare are under its ringing wires); a bar with a crash left to ring gains no hits from the
   // wash.
@@ -352,6 +371,22 @@ describe("softStrokeFrames", () => {
     e.set(ahead, KNOWN - 4);
     for (let f = KNOWN; f < e.length; f++) e[f] = 0.9 ** (f - KNOWN);
     expect(softStrokeFrames(e, [KNOWN], 8, 48000)).toEqual(found);
+  });
+});
+
+describe("softStrokeFrames above the frames before", () => {
+  // A ring at 0.3 of the peak beating down 12 dB and back (frames 20–23), then a stroke rising
+  // from the same dip above it (frames 40–43).
+  const e = new Float64Array(60).fill(0.3);
+  e[0] = 1;
+  e.set([0.075, 0.075, 0.3, 0.3], 20);
+  e.set([0.075, 0.075, 0.6, 0.6], 40);
+  test.each([
+    ["without the test, the ring's return counts as a stroke", undefined, [22, 42]],
+    ["with it, only the stroke above the ring", 0.06, [42]],
+  ])("%s", (_name, aboveSec, found) => {
+    const levels = { floorDb: -36, riseDb: 9, graces: false, aboveSec };
+    expect(softStrokeFrames(e, [0], 8, 48000, levels)).toEqual(found);
   });
 });
 

@@ -5,13 +5,20 @@
  * Drum hit detection. Onsets come from four detectors: a wide-band onset-strength curve (rises
  * of the low, mid and high envelopes, with adaptive threshold, least gap and decaying masking),
  * a kick-band pass (two 120 Hz low-passes), a hat-band pass (two 6 kHz high-passes, 3.5 kHz for
- * dark hats), soft-stroke passes (steep rises of the mid and hat envelopes in decibels, for ghost
- * notes, grace notes, roll strokes and quiet hats) and a choke pass (a ringing open hat cut short
+ * dark hats), soft-stroke passes (steep rises of the mid, snare-body and hat envelopes in
+ * decibels, for ghost notes, grace notes, roll strokes and quiet hats) and a choke pass (a ringing open hat cut short
  * by the hat stroke that closes it). Each hit's spectrum is measured in five bands and an
  * eleven-band profile, and classified by `classifyHits`.
  */
 import type { AudioData } from "../core/audioData.ts";
-import { BiquadPair, flushTiny, highPass, lowPass, type BiquadCoefficients } from "./biquad.ts";
+import {
+  bandPass as bandPassSection,
+  BiquadPair,
+  flushTiny,
+  highPass,
+  lowPass,
+  type BiquadCoefficients,
+} from "./biquad.ts";
 import { classifyHits, type MeasuredHit } from "./classifyHits.ts";
 import {
   FrameRmsAccumulator,
@@ -162,6 +169,11 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
     const hit = measureHit(x, f * HOP, rateHz, "snare", end);
     found.push({ ...hit, hatRises, leadsInto: next >= 0 ? found[next] : undefined });
   }
+  // Ghost notes under a hat's or a kick's decay: their body rises well clear of it in the snare
+  // body's own band where the mid band barely moves.
+  const bodyEnv = bandEnvelope(x, bandPassSection(BODY_HZ, rateHz, BODY_Q), frames).rms;
+  for (const f of softStrokeFrames(bodyEnv, found.map(frameOf), gap, rateHz, BODY_SOFT))
+    found.push({ ...measure(f, "snare"), bodyOnly: true });
   for (const f of softStrokeFrames(hatEnv, found.map(frameOf), gap, rateHz, HAT_SOFT))
     found.push({ ...measure(f, "hat"), quiet: true });
   for (const f of chokeFrames(hatEnv, found.map(frameOf), rateHz))
@@ -227,6 +239,11 @@ export interface SoftStrokeLevels {
   floorDb: number;
   riseDb: number;
   graces: boolean;
+  /**
+   * When set, a stroke must also rise above every frame of this many seconds before it: a ring
+   * that beats only comes back to where it was.
+   */
+  aboveSec?: number;
 }
 /** Ghost notes, grace notes and roll strokes on the mid envelope. */
 const SNARE_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 7, graces: true };
@@ -235,6 +252,16 @@ const SNARE_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 7, graces: true };
  * high-band frame. A ringing cymbal or open hat only decays, so it never rises 5 dB in three frames.
  */
 const HAT_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 5, graces: false };
+/**
+ * Ghost notes on the snare body's band (a band-pass at `BODY_HZ`, about 120–550 Hz): strokes
+ * down to 36 dB under the bar's loudest body frame rising 9 dB in three frames. Graces are left
+ * to the mid pass. Method: the soft-stroke pass's log-envelope rise test on a fourth-order band-pass
+ * (a per-band onset detector), with a stroke required to rise above the last 60 ms (a beating
+ * ring only returns to where it was).
+ */
+const BODY_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 9, graces: false, aboveSec: 0.06 };
+const BODY_HZ = 257;
+const BODY_Q = 0.6;
 /** A soft stroke this close to a louder later hit is a grace note before it. */
 const GRACE_MIN_SEC = 0.009;
 const GRACE_LEVEL = 0.5;
@@ -255,7 +282,7 @@ export function softStrokeFrames(
   knownFrames: readonly number[],
   gap: number,
   rateHz: number,
-  { floorDb, riseDb, graces }: SoftStrokeLevels = SNARE_SOFT,
+  { floorDb, riseDb, graces, aboveSec }: SoftStrokeLevels = SNARE_SOFT,
 ): number[] {
   const frames = e.length;
   let peak = 0;
@@ -274,6 +301,12 @@ export function softStrokeFrames(
     const step = db(f) - db(f - 1);
     if (step < db(f - 1) - db(f - 2) || step < db(f + 1) - db(f)) continue;
     if (db(f + 1) - db(f - 2) < riseDb || level(f) < floor || f - last < gap) continue;
+    if (aboveSec !== undefined) {
+      let before = 0;
+      for (let g = Math.max(0, f - 1 - Math.round((aboveSec * rateHz) / HOP)); g < f; g++)
+        before = Math.max(before, e[g]);
+      if (level(f) <= before) continue;
+    }
     const clash = knownFrames.some((k) => {
       const d = Math.abs(k - f);
       if (d >= sameHit) return false;
