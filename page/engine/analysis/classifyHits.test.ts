@@ -302,6 +302,15 @@ describe("classifyHits", () => {
     expect(kept.find((h) => h.time === 0.375)?.voices).toEqual(voices);
   });
 
+  test.each([
+    ["whose hat band rose with it sounds the hat as well", ["high"], ["low", "high"]],
+    ["with no rise of the hat band, the kick alone", [], ["low"]],
+  ] as const)("a kick-band hit with a hat's air %s", (_name, alsoStruck, voices) => {
+    const kick = { ...hit({ sub: 1, air: 0.8 }, "kick", 1, 0.25), alsoStruck: [...alsoStruck] };
+    const found = classifyHits([kick, ...REFERENCES]);
+    expect(found[0].voices).toEqual(voices);
+  });
+
   test("no hits at all: nothing to classify", () => {
     expect(classifyHits([])).toEqual([]);
   });

@@ -66,6 +66,8 @@ export interface MeasuredHit {
    * their decay, and it sounds in "mid" alone.
    */
   bodyOnly?: boolean;
+  /** For kick- and hat-band hits: other voices whose bands rose steeply there as well. */
+  alsoStruck?: VoiceBand[];
 }
 
 /** MIDI velocity from a 0..1 level: clamp(round(127 × x^0.6), 1, 127). */
@@ -354,7 +356,9 @@ export function classifyHits(measured: readonly MeasuredHit[]): Hit[] {
       voices = ["high"];
     } else if (m.origin === "kick" || m.origin === "hat") {
       band = m.origin === "kick" ? "low" : "high";
-      voices = list.includes(band) ? [band] : [];
+      voices = list.includes(band)
+        ? list.filter((v) => v === band || m.alsoStruck?.includes(v))
+        : [];
     }
     if (model && !m.quiet) ({ band, voices } = modelEdits(band, voices, list, model, index));
     if (m.origin === "snare") {

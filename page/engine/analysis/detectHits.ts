@@ -48,6 +48,8 @@ const RISE_FRAMES = 5;
 const KICK_SWELL_SEC = 0.1;
 const KICK_SWELL_SHARE = 0.25;
 const KICK_RISE_FACTOR = 2.5;
+/** A band hit also sounds another voice whose band rises this steeply there, dB. */
+const STRUCK_WITH_DB = 6;
 /** A band hit this close to an earlier hit is the same hit. */
 const SAME_HIT_SEC = 0.04;
 const FFT_SIZE = 2048;
@@ -137,7 +139,8 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
 
   // Smoothed over about 27 ms at any rate, so a kick's low cycles never read as new rises.
   const kickHalf = Math.max(2, Math.round((2 * rateHz) / 48000));
-  bandPass(smoothCentred(bandEnvelope(x, lowPass(120, rateHz), frames).rms, kickHalf), "kick");
+  const kickEnv = smoothCentred(bandEnvelope(x, lowPass(120, rateHz), frames).rms, kickHalf);
+  bandPass(kickEnv, "kick");
   const hat6k = bandEnvelope(x, highPass(6000, rateHz), frames);
   let hatEnv = hat6k.rms;
   const hatHits = bandPass(hat6k.rms, "hat");
@@ -149,6 +152,18 @@ export function detectHits(buffer: AudioData, sensitivity = 0.65): DetectionResu
       dark = true;
       hatEnv = hat3k5.rms;
     }
+  }
+
+  // A band pass's hit sounds its own voice; a hat struck with a kick (or a kick with a hat) shows
+  // as a steep rise of its band at the same frame (a decay from an earlier hit only falls there).
+  // Method: co-onset test, the log-envelope rise of the other band at the hit's frame. (The mid
+  // band is left out: a kick's beater rises there as steeply.)
+  for (const h of found) {
+    if (h.origin !== "kick" && h.origin !== "hat") continue;
+    const f = frameOf(h);
+    h.alsoStruck = [];
+    if (h.origin === "hat" && steepRise(kickEnv, f, STRUCK_WITH_DB)) h.alsoStruck.push("low");
+    if (h.origin === "kick" && steepRise(hatEnv, f, STRUCK_WITH_DB)) h.alsoStruck.push("high");
   }
 
   // A soft stroke clear of every known hit whose hat band rose as steeply may be a quiet hat.
