@@ -38,16 +38,14 @@ export function MainScreen(props: MainScreenProps) {
   const { chrome } = props;
   const controller = useController();
 
-  useLayoutEffect(() => {
-    controller.setHost(props.hostBpm, props.hostPlaying);
-  }, [controller, props.hostBpm, props.hostPlaying]);
-
-  // Before the shell starts the page (children's layout effects run first): the first loop
-  // handed over finds the screen's effects in place.
-  useLayoutEffect(() => {
+  useEffect(() => {
     controller.start();
     return () => controller.dispose();
   }, [controller]);
+
+  useLayoutEffect(() => {
+    controller.setHost(props.hostBpm, props.hostPlaying);
+  }, [controller, props.hostBpm, props.hostPlaying]);
 
   useEffect(() => {
     if (props.source) void controller.loadSource(props.source);

@@ -6,7 +6,7 @@
  * actions table. It reads native state through per-field signals, so the state pushes every
  * 100 ms re-render the screen only when a value the screen is given changes.
  */
-import { useLayoutEffect, useMemo } from "preact/hooks";
+import { useEffect, useMemo } from "preact/hooks";
 import { bindActionKeys } from "../actions/keyBindings.ts";
 import { CaptureBanner } from "../capture/CaptureBanner.tsx";
 import { KorvexOverlay } from "../korvex/KorvexOverlay.tsx";
@@ -22,9 +22,7 @@ import { SourceActions } from "./SourceActions.tsx";
 export function Shell({ page }: { readonly page: Page }) {
   const { store, shell, actions } = page;
 
-  // Started as soon as the screen is in the document, not after its first paint: the first
-  // starter's audio, decoded beside the render, goes on to its phrase in the next task.
-  useLayoutEffect(() => {
+  useEffect(() => {
     const stopKeys = bindActionKeys(window, actions);
     const stop = shell.start();
     return () => {

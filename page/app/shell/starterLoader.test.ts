@@ -181,39 +181,3 @@ describe("prefetchAudio", () => {
     }
   });
 });
-
-describe("the host page's early request for the first starter", () => {
-  const holder = globalThis as { tamberloFirstStarter?: unknown };
-  const audio = makeSilence(2, 480, 48000);
-  const bytes = new Uint8Array([7]).buffer;
-
-  test.each([
-    { when: "its bytes are in: decoded at once, nothing fetched", arrived: true, url: "a.wav" },
-    { when: "still on its way: decoded on arrival", arrived: false, url: "a.wav" },
-    { when: "for another address: left alone, fetched anew", arrived: true, url: "other.wav" },
-  ])("$when", async ({ arrived, url }) => {
-    const realFetch = globalThis.fetch;
-    const fetched: string[] = [];
-    globalThis.fetch = (async (address: string) => {
-      fetched.push(address);
-      return new Response(new Uint8Array([9]));
-    }) as typeof fetch;
-    const early = { url, request: Promise.resolve(bytes), bytes: arrived ? bytes : null };
-    holder.tamberloFirstStarter = early;
-    try {
-      const decoded: number[] = [];
-      prefetchAudio("a.wav", async (given) => (decoded.push(new Uint8Array(given)[0]), audio));
-      const mine = url === "a.wav";
-      // Bytes already in reach the decoder before the caller's next step.
-      expect(decoded).toEqual(mine && arrived ? [7] : []);
-      const { loader, handed } = harness();
-      await loader.load(0);
-      expect(handed.map((source) => source.data)).toEqual([audio]);
-      expect([decoded, fetched]).toEqual(mine ? [[7], []] : [[9], ["a.wav"]]);
-      expect(holder.tamberloFirstStarter).toBe(mine ? undefined : early);
-    } finally {
-      globalThis.fetch = realFetch;
-      delete holder.tamberloFirstStarter;
-    }
-  });
-});

@@ -111,35 +111,9 @@ const predecoded = new Map<string, Promise<AudioData>>();
  */
 export function prefetchAudio(url: string, decode: (bytes: ArrayBuffer) => Promise<AudioData>) {
   if (predecoded.has(url)) return;
-  const early = takeEarlyBytes(url);
-  const bytes = early?.bytes;
-  // Bytes already in are handed to the decoder now, so it works beside the first render;
-  // otherwise they are decoded on arrival.
-  const request = bytes
-    ? new Promise<AudioData>((resolve) => resolve(decode(bytes)))
-    : (early?.request ?? fetchBytes(url)).then(decode);
+  const request = fetchBytes(url).then(decode);
   request.catch(() => {}); // a failure reaches whoever takes the request
   predecoded.set(url, request);
-}
-
-/**
- * A file the host page's inline script began fetching before the page's own script arrived
- * (`window.tamberloFirstStarter`: the loop every start opens on): its absolute address, the
- * request, and its bytes once they are in (null until then).
- */
-export interface EarlyBytes {
-  readonly url: string;
-  readonly request: Promise<ArrayBuffer>;
-  readonly bytes: ArrayBuffer | null;
-}
-
-/** The inline script's request for `url`, taken once; undefined for any other address. */
-function takeEarlyBytes(url: string): EarlyBytes | undefined {
-  const holder = globalThis as { tamberloFirstStarter?: EarlyBytes };
-  const early = holder.tamberloFirstStarter;
-  if (!early || early.url !== url) return undefined;
-  delete holder.tamberloFirstStarter;
-  return early;
 }
 
 function takePrefetchedAudio(url: string): Promise<AudioData> | undefined {
