@@ -75,6 +75,45 @@ describe("decodeResource", () => {
     expect((await decodeResource(nodeAudioPlatform, bytes)).sampleRate).toBe(48000);
     expect((await decodeResource(failingOffline(), bytes)).sampleRate).toBe(44100);
   });
+
+  const mono = (audio: AudioData) => makeAudioData([audio.getChannelData(0)], audio.sampleRate);
+  /** The file's header rewritten to say four channels (the writer keeps at most two). */
+  const asFourChannels = (bytes: Uint8Array) => {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    view.setUint16(22, 4, true);
+    view.setUint32(28, 48000 * 4 * 3, true);
+    view.setUint16(32, 4 * 3, true);
+    return bytes;
+  };
+  test.each([
+    { file: "a 24-bit stereo WAV at 48 kHz", audio: tone(48000, 0.05), bits: 24, own: true },
+    { file: "a float mono WAV at 48 kHz", audio: mono(tone(48000, 0.05)), bits: 32, own: true },
+    { file: "a WAV at 44.1 kHz", audio: tone(44100, 0.05), bits: 24, own: false },
+    { file: "a four-channel WAV at 48 kHz", audio: tone(48000, 0.05), bits: 24, own: false },
+  ] as const)("$file is read as written: $own", async ({ file, audio, bits, own }) => {
+    const written = writeWav(audio, bits);
+    const bytes = file.startsWith("a four") ? asFourChannels(written) : written;
+    const asked: number[] = [];
+    const platform: AudioPlatform = {
+      ...nodeAudioPlatform,
+      decodeAtRate: (given, rate) => (
+        asked.push(rate),
+        nodeAudioPlatform.decodeAtRate(given, rate)
+      ),
+    };
+    const decoded = await decodeResource(platform, bytes);
+    expect(asked).toEqual(own ? [] : [48000]);
+    if (own) {
+      // The samples as written, exactly: what the platform decoder gives for these files.
+      expect(decoded.numberOfChannels).toBe(audio.numberOfChannels);
+      for (let c = 0; c < audio.numberOfChannels; c++)
+        expect(decoded.getChannelData(c)).toEqual(
+          (
+            await nodeAudioPlatform.decodeAtRate(writeWav(audio, bits).slice().buffer, 48000)
+          ).getChannelData(c),
+        );
+    }
+  });
 });
 
 describe("resampleBuffer", () => {

@@ -9,6 +9,7 @@
 import { zeroNonFinite, type AudioData } from "../core/audioData.ts";
 import type { AudioPlatform } from "../platform/audioPlatform.ts";
 import { sniffStatedLength } from "./sourceRate.ts";
+import { readWav, readWavLayout } from "./wavReader.ts";
 import { markFirst } from "../core/stageMarks.ts";
 
 /** Rate starter loops and captures are decoded at. */
@@ -91,11 +92,23 @@ export async function decodeResource(
 ): Promise<AudioData> {
   refuseLongHeader(bytes);
   markFirst("decode-start");
+  // A WAV already at the rate (the starters, captures at 48 kHz) is read as written: the same
+  // samples a decoder gives, with no decoder to start up and wait for.
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const layout = readWavLayout(view);
+  const own =
+    layout && layout.sampleRate === RESOURCE_RATE_HZ && layout.channelCount <= 2
+      ? readWav(view)
+      : null;
   let decoded: AudioData;
-  try {
-    decoded = await platform.decodeAtRate(copyBytes(bytes), RESOURCE_RATE_HZ);
-  } catch {
-    decoded = await platform.decodeLive(copyBytes(bytes));
+  if (own) {
+    decoded = own;
+  } else {
+    try {
+      decoded = await platform.decodeAtRate(copyBytes(bytes), RESOURCE_RATE_HZ);
+    } catch {
+      decoded = await platform.decodeLive(copyBytes(bytes));
+    }
   }
   markFirst("decode-end");
   return admit(decoded);
