@@ -26,6 +26,19 @@ function strokes(
   return makeAudioData([x], RATE);
 }
 
+/** Kicks on 0 and 1 s, snares on 0.5 and 1.5 s: two bars' backbeat at 120 BPM, full level. */
+const BACKBEAT = [
+  ["low", 0, 1],
+  ["low", 1, 1],
+  ["mid", 0.5, 1],
+  ["mid", 1.5, 1],
+] as const;
+/** The eighth notes of those two bars. */
+const EIGHTHS = [0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75];
+/** Hats at `times`, each at `gain`. */
+const hatsAt = (times: readonly number[], gain: number) =>
+  times.map((t) => ["high", t, gain] as const);
+
 describe("detectHits", () => {
   test("silence: no hits and an all-zero, unnormalised flux", () => {
     const result = detectHits(makeAudioData([new Float32Array(RATE)], RATE));
@@ -114,11 +127,8 @@ describe("detectHits", () => {
     const ghosts = [0.375, 0.875, 1.375, 1.875];
     const hits = detectHits(
       strokes(2, [
-        ["low", 0, 1],
-        ["low", 1, 1],
-        ["mid", 0.5, 1],
-        ["mid", 1.5, 1],
-        ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 0.6] as const),
+        ...BACKBEAT,
+        ...hatsAt(EIGHTHS, 0.6),
         ...ghosts.map((t) => ["mid", t, 0.056] as const),
       ]),
       0.5,
@@ -133,11 +143,8 @@ describe("detectHits", () => {
     const ghosts = [0.84, 1.84];
     const hits = detectHits(
       strokes(2, [
-        ["low", 0, 1],
-        ["low", 1, 1],
-        ["mid", 0.5, 1],
-        ["mid", 1.5, 1],
-        ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 0.6] as const),
+        ...BACKBEAT,
+        ...hatsAt(EIGHTHS, 0.6),
         ...ghosts.map((t) => ["mid", t, 0.03] as const),
       ]),
       0.5,
@@ -152,13 +159,7 @@ describe("detectHits", () => {
   // a snare are under its ringing wires); a bar with a crash left to ring gains no hits from the
   // wash.
   const QUIET_HATS = [0.125, 0.375, 0.875, 1.125, 1.375, 1.875];
-  const loudBar = [
-    ["low", 0, 1],
-    ["low", 1, 1],
-    ["mid", 0.5, 1],
-    ["mid", 1.5, 1],
-    ...[0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75].map((t) => ["high", t, 1] as const),
-  ] as const;
+  const loudBar = [...BACKBEAT, ...hatsAt(EIGHTHS, 1)];
   test("closed hats 24 dB under the loudest hats are found as hats", () => {
     const quiet = QUIET_HATS.map((t) => ["high", t, 0.063] as const);
     const hits = analyseBar(strokes(2, [...loudBar, ...quiet]), 120).onsets;
@@ -207,16 +208,7 @@ describe("detectHits", () => {
     "a hat struck %s s before a snare adds no grace note (the grace is measured up to the snare)",
     (aheadSec) => {
       const hats = [0.25, 0.5 - aheadSec, 0.75, 1.25, 1.5 - aheadSec, 1.75];
-      const hits = detectHits(
-        strokes(2, [
-          ["low", 0, 1],
-          ["low", 1, 1],
-          ["mid", 0.5, 1],
-          ["mid", 1.5, 1],
-          ...hats.map((t) => ["high", t, 0.6] as const),
-        ]),
-        0.5,
-      ).onsets;
+      const hits = detectHits(strokes(2, [...BACKBEAT, ...hatsAt(hats, 0.6)]), 0.5).onsets;
       expect(hits.map((h) => Math.round(h.time * 4) / 4)).toEqual([
         0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75,
       ]);
