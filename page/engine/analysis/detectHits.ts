@@ -6,9 +6,9 @@
  * of the low, mid and high envelopes, with adaptive threshold, least gap and decaying masking),
  * a kick-band pass (two 120 Hz low-passes), a hat-band pass (two 6 kHz high-passes, 3.5 kHz for
  * dark hats), soft-stroke passes (steep rises of the mid, snare-body and hat envelopes in
- * decibels, for ghost notes, grace notes, roll strokes and quiet hats) and a choke pass (a ringing open hat cut short
- * by the hat stroke that closes it). Each hit's spectrum is measured in five bands and an
- * eleven-band profile, and classified by `classifyHits`.
+ * decibels, for ghost notes, grace notes, roll strokes and quiet hats) and a choke pass (a
+ * ringing open hat cut short by the hat stroke that closes it). Each hit's spectrum is measured
+ * in five bands and an eleven-band profile, and classified by `classifyHits`.
  */
 import type { AudioData } from "../core/audioData.ts";
 import {
@@ -270,9 +270,9 @@ const HAT_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 5, graces: false };
 /**
  * Ghost notes on the snare body's band (a band-pass at `BODY_HZ`, about 120–550 Hz): strokes
  * down to 36 dB under the bar's loudest body frame rising 9 dB in three frames. Graces are left
- * to the mid pass. Method: the soft-stroke pass's log-envelope rise test on a fourth-order band-pass
- * (a per-band onset detector), with a stroke required to rise above the last 60 ms (a beating
- * ring only returns to where it was).
+ * to the mid pass. Method: the soft-stroke pass's log-envelope rise test on a fourth-order
+ * band-pass (a per-band onset detector), with a stroke required to rise above the last 60 ms
+ * (a beating ring only returns to where it was).
  */
 const BODY_SOFT: SoftStrokeLevels = { floorDb: -36, riseDb: 9, graces: false, aboveSec: 0.06 };
 const BODY_HZ = 257;
